@@ -1,0 +1,53 @@
+#pragma once
+// Starting outside programs (archivers, viewers, editors) without a shell.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::platform {
+
+class Yield;
+
+// Searches the current directory, the program's own directory and PATH, names
+// compared without regard to case, a DOS ".exe"/".com" ending ignored (so
+// "Tquz.Exe" finds "tquz"). A name with a separator is taken as a path.
+std::optional<std::filesystem::path> findProgram(std::string_view name);
+
+// Sets the program's own directory (from argv[0]); used by findProgram.
+void setOwnProgramDirectory(const std::filesystem::path& dir);
+
+// Splits a command template into words at blanks; double quotes group blanks
+// into a word and are removed.
+std::vector<std::string> splitCommandWords(std::string_view templ);
+
+// Fills an archiver template: split into words first, then the first "%f"
+// (unless it stands at position 0 of the template) becomes file and the first
+// "%d" becomes dir, inside their words, so a path with blanks stays one word.
+std::vector<std::string> fillCommandTemplate(std::string_view templ,
+                                             std::string_view file,
+                                             std::string_view dir);
+
+// Start failures map to the old error codes: 2 not found, 5 permission,
+// 8 out of memory, 11 not executable; 0 = started.
+struct StartResult {
+    int errorCode = 0;
+    int exitStatus = -1;      // run-and-wait only; -1 when killed by a signal
+    bool started() const { return errorCode == 0; }
+};
+
+// "WinExec Error: " + the explanation of the code (or the code in decimal).
+std::string startErrorText(int code);
+
+// Starts argv[0] (resolved by findProgram) with the rest as arguments and waits
+// until it has ended, calling yield.yield() every few milliseconds meanwhile.
+StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
+                       const std::filesystem::path& workDir = {});
+
+// Starts without waiting (viewers, editors); the child is reaped in the background.
+StartResult startDetached(const std::vector<std::string>& argv,
+                          const std::filesystem::path& workDir = {});
+
+} // namespace tarvelo::platform

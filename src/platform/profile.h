@@ -1,0 +1,42 @@
+#pragma once
+// Private-profile (INI) settings file: "[Section]" headers and "key=value" lines.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::platform {
+
+// One INI file on disk. Every call reads (and a write rewrites) the file, so
+// what another part of the program wrote a moment ago is always seen.
+// Sections and keys are matched without regard to ASCII case; values are kept
+// exactly as written; comments, blank and unknown lines survive a rewrite.
+class ProfileFile {
+public:
+    explicit ProfileFile(std::filesystem::path file);
+
+    const std::filesystem::path& path() const { return file_; }
+
+    // nullopt when the key (or the file) is absent; "" when present and empty.
+    std::optional<std::string> read(std::string_view section, std::string_view key) const;
+
+    // Key names of a section in file order (empty when absent).
+    std::vector<std::string> keys(std::string_view section) const;
+
+    // Creates the folder and the file on first write. The new file is written
+    // beside the old one and renamed into place. False when that failed.
+    bool write(std::string_view section, std::string_view key, std::string_view value);
+
+    // Removes a key; true when the file no longer holds it.
+    bool remove(std::string_view section, std::string_view key);
+
+private:
+    std::filesystem::path file_;
+};
+
+// $XDG_CONFIG_HOME/tarvelo/TARVELO.INI (default ~/.config/tarvelo/TARVELO.INI).
+std::filesystem::path defaultSettingsFile();
+
+} // namespace tarvelo::platform
