@@ -2,6 +2,7 @@
 // The settings store: every section and key the program keeps in TARVELO.INI,
 // with its default. Read at the moment of use, never cached.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ struct StringKey {
 
 // Values longer than this are cut when read (the old 260-byte buffer).
 inline constexpr std::size_t kMaxStringLength = 259;
+
+// What the user is told when the settings file cannot be written.
+inline constexpr std::string_view kWriteFailureText = "Can't write the settings file ";
+
+// The leading decimal number of a value text ("12abc" -> 12, "-3" -> -3),
+// 0 when it does not begin with one; saturated to the int range.
+int parseLeadingInt(std::string_view text);
+
+// Cuts text to at most max bytes; a UTF-8 character is never split.
+std::string cutText(std::string_view text, std::size_t max);
 
 class Store {
 public:
@@ -54,9 +65,14 @@ public:
     const platform::ProfileFile& file() const { return file_; }
 
 private:
+    void write(std::string_view section, std::string_view key, std::string_view value);
+
     platform::ProfileFile file_;
     std::function<void(const std::string&)> report_;
     bool reported_ = false;
 };
+
+// The store on the user's settings file.
+Store defaultStore();
 
 } // namespace tarvelo::settings
