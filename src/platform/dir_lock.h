@@ -27,7 +27,9 @@ private:
     int fd_;
 };
 
-// True when a live process holds the directory's lock.
+// True when a live process holds the directory's lock. This process counts
+// too: a lock it holds through another DirectoryLock object reads as held, so
+// its own sweep never removes a directory still in use.
 bool isDirectoryLockedByOther(const std::filesystem::path& dir);
 
 } // namespace tarvelo::platform

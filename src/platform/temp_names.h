@@ -1,6 +1,7 @@
 #pragma once
 // Temporary names from templates ending in six 'X' ("TQXXXXXX", "IDXXXXXX").
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@ namespace tarvelo::platform {
 // nullopt when the template has no six trailing X's or no free name was found.
 std::optional<std::string> uniqueTempName(const std::filesystem::path& dir,
                                           std::string_view templ);
+
+// The same, trying the names in order from the start-th one (base 36, wrapping)
+// instead of from a random one; lets tests know which name comes first.
+std::optional<std::string> uniqueTempNameFrom(const std::filesystem::path& dir,
+                                              std::string_view templ, std::uint64_t start);
 
 // Makes dir/<unique name> atomically with mode 0700 and returns its path.
 std::optional<std::filesystem::path> makeTempDirectory(const std::filesystem::path& dir,
