@@ -1,0 +1,116 @@
+#pragma once
+// Bounds-checked little-endian access to fixed-layout disk records. Every
+// record codec goes through these two classes; nothing is ever copied to or
+// from a struct as raw memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvelo::bluewave {
+
+// Bytes beyond the end of the span read as zero, so a record cut short by
+// the end of its file reads as zero from the cut on.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+    std::uint8_t u8(std::size_t offset) const noexcept { return at(offset); }
+
+    std::uint16_t u16(std::size_t offset) const noexcept
+    {
+        const std::uint16_t lo = at(offset);
+        const std::uint16_t hi = at(offset, 1);
+        return static_cast<std::uint16_t>(lo | (hi << 8));
+    }
+
+    std::uint32_t u32(std::size_t offset) const noexcept
+    {
+        const std::uint32_t b0 = at(offset);
+        const std::uint32_t b1 = at(offset, 1);
+        const std::uint32_t b2 = at(offset, 2);
+        const std::uint32_t b3 = at(offset, 3);
+        return b0 | (b1 << 8) | (b2 << 16) | (b3 << 24);
+    }
+
+    // Zero-terminated text in a field of `width` bytes. Boards may fill a
+    // field to its last byte with no terminator, so the read stops at the
+    // first zero or at the width, whichever comes first.
+    std::string text(std::size_t offset, std::size_t width) const
+    {
+        std::string out;
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::uint8_t b = at(offset, i);
+            if (b == 0)
+                break;
+            out.push_back(static_cast<char>(b));
+        }
+        return out;
+    }
+
+private:
+    std::uint8_t at(std::size_t offset, std::size_t step = 0) const noexcept
+    {
+        // offset + step could wrap for a hostile offset
+        if (offset >= bytes_.size() || step >= bytes_.size() - offset)
+            return 0;
+        return bytes_[offset + step];
+    }
+
+    std::span<const std::uint8_t> bytes_;
+};
+
+// Bytes that would land beyond the end of the span are dropped.
+class ByteWriter {
+public:
+    explicit ByteWriter(std::span<std::uint8_t> bytes) noexcept : bytes_(bytes) {}
+
+    void setU8(std::size_t offset, std::uint8_t value) noexcept { put(offset, 0, value); }
+
+    void setU16(std::size_t offset, std::uint16_t value) noexcept
+    {
+        put(offset, 0, static_cast<std::uint8_t>(value & 0xFFu));
+        put(offset, 1, static_cast<std::uint8_t>((value >> 8) & 0xFFu));
+    }
+
+    void setU32(std::size_t offset, std::uint32_t value) noexcept
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            put(offset, i, static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFu));
+    }
+
+    // Zero-filled, cut to width - 1 so that the terminator always fits:
+    // other readers of these files stop only at a zero.
+    void setText(std::size_t offset, std::size_t width, std::string_view text) noexcept
+    {
+        if (width == 0)
+            return;
+        fill(offset, width, text.substr(0, width - 1));
+    }
+
+    // Zero-filled, may use the whole width: only for fields whose layout
+    // allows a value without terminator.
+    void setFullText(std::size_t offset, std::size_t width, std::string_view text) noexcept
+    {
+        fill(offset, width, text.substr(0, width));
+    }
+
+private:
+    void put(std::size_t offset, std::size_t step, std::uint8_t value) noexcept
+    {
+        if (offset >= bytes_.size() || step >= bytes_.size() - offset)
+            return;
+        bytes_[offset + step] = value;
+    }
+    void fill(std::size_t offset, std::size_t width, std::string_view text) noexcept
+    {
+        for (std::size_t i = 0; i < width; ++i)
+            put(offset, i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    }
+
+    std::span<std::uint8_t> bytes_;
+};
+
+} // namespace tarvelo::bluewave
