@@ -30,8 +30,9 @@ std::vector<std::string> fillCommandTemplate(std::string_view templ,
                                              std::string_view file,
                                              std::string_view dir);
 
-// Start failures map to the old error codes: 2 not found, 5 permission,
-// 8 out of memory, 11 not executable; 0 = started.
+// Start failures map to the old error codes: 2 not found, 3 working directory
+// (or a path part) missing, 5 permission, 8 out of memory, 11 not executable;
+// 0 = started.
 struct StartResult {
     int errorCode = 0;
     int exitStatus = -1;      // run-and-wait only; -1 when killed by a signal
@@ -43,6 +44,8 @@ std::string startErrorText(int code);
 
 // Starts argv[0] (resolved by findProgram) with the rest as arguments and waits
 // until it has ended, calling yield.yield() every few milliseconds meanwhile.
+// No shell is involved and the child inherits only stdin, stdout and stderr.
+// A failed exec is reported here, not as a started program.
 StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const std::filesystem::path& workDir = {});
 

@@ -1,0 +1,516 @@
+#include "platform/process.h"
+
+#include "platform/prompter.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarvelo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path& ownProgramDirectory()
+{
+    static fs::path dir;
+    return dir;
+}
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+
+// Templates written for DOS name "ARJ.EXE"; the Linux program has no ending.
+std::string withoutDosEnding(std::string_view name)
+{
+    if (name.size() > 4) {
+        const auto ending = name.substr(name.size() - 4);
+        if (equalsNoCase(ending, ".exe") || equalsNoCase(ending, ".com"))
+            return std::string(name.substr(0, name.size() - 4));
+    }
+    return std::string(name);
+}
+
+bool isExecutableFile(const fs::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+fs::path absoluteOf(const fs::path& path)
+{
+    std::error_code ec;
+    auto abs = fs::absolute(path, ec);
+    return ec ? path : abs;
+}
+
+// Exact spelling first, then any spelling (the smallest bytewise, so the
+// choice does not depend on directory order).
+std::optional<fs::path> findExecutableIn(const fs::path& dir, std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    const fs::path exact = dir / std::string(name);
+    if (isExecutableFile(exact))
+        return absoluteOf(exact);
+
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec)
+        return std::nullopt;
+    std::optional<std::string> best;
+    for (const fs::directory_entry& entry : it) {
+        const std::string entryName = entry.path().filename().string();
+        if (!equalsNoCase(entryName, name) || (best && *best <= entryName))
+            continue;
+        if (isExecutableFile(entry.path()))
+            best = entryName;
+    }
+    if (!best)
+        return std::nullopt;
+    return absoluteOf(dir / *best);
+}
+
+std::optional<fs::path> findInDirectory(const fs::path& dir, std::string_view name)
+{
+    if (auto found = findExecutableIn(dir, name))
+        return found;
+    const std::string bare = withoutDosEnding(name);
+    if (bare != name)
+        return findExecutableIn(dir, bare);
+    return std::nullopt;
+}
+
+std::vector<fs::path> searchDirectories()
+{
+    std::vector<fs::path> dirs;
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec)
+        dirs.push_back(cwd);
+    if (!ownProgramDirectory().empty())
+        dirs.push_back(ownProgramDirectory());
+    const char* pathVar = std::getenv("PATH");
+    std::string_view rest = pathVar ? pathVar : "";
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const std::size_t colon = std::min(rest.find(':', start), rest.size());
+        // an empty PATH entry means the current directory, searched already
+        if (colon > start)
+            dirs.emplace_back(std::string(rest.substr(start, colon - start)));
+        start = colon + 1;
+    }
+    return dirs;
+}
+
+struct TemplateWord {
+    std::string text;
+    std::vector<std::size_t> sourcePos; // template offset of each character
+};
+
+std::vector<TemplateWord> splitWithPositions(std::string_view templ)
+{
+    std::vector<TemplateWord> words;
+    TemplateWord current;
+    bool inWord = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < templ.size(); ++i) {
+        const char c = templ[i];
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true; // "" on its own is an empty word
+            continue;
+        }
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(std::move(current));
+            current = {};
+            inWord = false;
+            continue;
+        }
+        current.text.push_back(c);
+        current.sourcePos.push_back(i);
+        inWord = true;
+    }
+    if (inWord)
+        words.push_back(std::move(current));
+    return words;
+}
+
+// Errors from the child, nearest old start code.
+int startCodeForErrno(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return 3;
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+        return 5;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+    case EMFILE:
+    case ENFILE:
+        return 8;
+    default:
+        return 11;
+    }
+}
+
+// Everything the child needs, made before fork: after fork only
+// async-signal-safe calls are allowed.
+struct ExecPlan {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    std::string workDir;
+    int maxFd = 1024;
+
+    void seal()
+    {
+        argv.clear();
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        struct rlimit lim {};
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+            maxFd = static_cast<int>(std::min<rlim_t>(lim.rlim_cur, 65536));
+    }
+};
+
+enum class ChildStage : int { Exec, WorkDir };
+
+struct ChildFailure {
+    int err = 0;
+    ChildStage stage = ChildStage::Exec;
+};
+
+int startCodeFor(const ChildFailure& failure)
+{
+    if (failure.stage == ChildStage::WorkDir && (failure.err == ENOENT || failure.err == ENOTDIR))
+        return 3;
+    return startCodeForErrno(failure.err);
+}
+
+[[noreturn]] void writeFailureAndExit(int reportFd, int err, ChildStage stage = ChildStage::Exec)
+{
+    const ChildFailure failure{err, stage};
+    [[maybe_unused]] auto n = ::write(reportFd, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+void closeInheritedFds(int keepFd, int maxFd)
+{
+#ifdef SYS_close_range
+    const bool below = keepFd == 3 ||
+        ::syscall(SYS_close_range, 3u, static_cast<unsigned>(keepFd - 1), 0u) == 0;
+    if (below && ::syscall(SYS_close_range, static_cast<unsigned>(keepFd + 1), ~0u, 0u) == 0)
+        return;
+#endif
+    for (int fd = 3; fd < maxFd; ++fd)
+        if (fd != keepFd)
+            ::close(fd);
+}
+
+// Runs in the child; never returns.
+[[noreturn]] void execChild(const ExecPlan& plan, int reportFd)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // an ignored SIGPIPE would survive exec and confuse archivers writing to pipes
+    ::signal(SIGPIPE, SIG_DFL);
+    if (reportFd < 3) {
+        // keep the report pipe out of the range that is closed below
+        const int moved = ::fcntl(reportFd, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0)
+            ::_exit(127);
+        reportFd = moved;
+    }
+    closeInheritedFds(reportFd, plan.maxFd);
+    if (!plan.workDir.empty() && ::chdir(plan.workDir.c_str()) != 0)
+        writeFailureAndExit(reportFd, errno, ChildStage::WorkDir);
+    // execv, not execvp: an ENOEXEC file must fail, not be handed to /bin/sh
+    ::execv(plan.program.c_str(), plan.argv.data());
+    writeFailureAndExit(reportFd, errno);
+}
+
+// Reads the child's report until the pipe closes at exec: 0 = started,
+// else the start code.
+int readChildReport(int readFd)
+{
+    ChildFailure failure{};
+    std::size_t got = 0;
+    auto* bytes = reinterpret_cast<char*>(&failure);
+    while (got < sizeof failure) {
+        const ssize_t n = ::read(readFd, bytes + got, sizeof failure - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == sizeof failure ? startCodeFor(failure) : 0;
+}
+
+int waitBlocking(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+class Pipe {
+public:
+    Pipe()
+    {
+        if (::pipe2(fds_.data(), O_CLOEXEC) != 0)
+            error_ = errno;
+    }
+    ~Pipe()
+    {
+        closeRead();
+        closeWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int error() const { return error_; }
+    int readFd() const { return fds_[0]; }
+    int writeFd() const { return fds_[1]; }
+    void closeRead() { closeFd(fds_[0]); }
+    void closeWrite() { closeFd(fds_[1]); }
+
+private:
+    static void closeFd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    std::array<int, 2> fds_{-1, -1};
+    int error_ = 0;
+};
+
+// Resolves the program; 0 or a start code.
+int makePlan(const std::vector<std::string>& argv, const fs::path& workDir, ExecPlan& plan)
+{
+    if (argv.empty())
+        return 2;
+    const auto program = findProgram(argv[0]);
+    if (!program)
+        return 2;
+    plan.program = program->string();
+    plan.args = argv;
+    // the resolved path, so a program that finds its files through argv[0] works
+    plan.args[0] = plan.program;
+    plan.workDir = workDir.string();
+    plan.seal();
+    return 0;
+}
+
+void sleepMilliseconds(long ms)
+{
+    timespec ts{0, ms * 1000000L};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+void setOwnProgramDirectory(const fs::path& dir)
+{
+    ownProgramDirectory() = dir.empty() ? fs::path{} : absoluteOf(dir);
+}
+
+std::optional<fs::path> findProgram(std::string_view name)
+{
+    if (name.empty())
+        return std::nullopt;
+    if (name.find('/') != std::string_view::npos) {
+        const fs::path path{std::string(name)};
+        const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path("/");
+        const std::string leaf = path.filename().string();
+        if (leaf.empty())
+            return std::nullopt;
+        return findInDirectory(dir, leaf);
+    }
+    for (const fs::path& dir : searchDirectories())
+        if (auto found = findInDirectory(dir, name))
+            return found;
+    return std::nullopt;
+}
+
+std::vector<std::string> splitCommandWords(std::string_view templ)
+{
+    std::vector<std::string> words;
+    for (TemplateWord& word : splitWithPositions(templ))
+        words.push_back(std::move(word.text));
+    return words;
+}
+
+std::vector<std::string> fillCommandTemplate(std::string_view templ, std::string_view file,
+                                             std::string_view dir)
+{
+    // Positions are taken in the template itself, so a "%d" inside the file
+    // text is never mistaken for the placeholder.
+    std::size_t filePos = templ.find("%f");
+    if (filePos == 0)
+        filePos = std::string_view::npos; // kept, as the old builder did
+    const std::size_t dirPos = templ.find("%d");
+
+    std::vector<std::string> filled;
+    for (const TemplateWord& word : splitWithPositions(templ)) {
+        std::string text;
+        bool substituted = false;
+        for (std::size_t i = 0; i < word.text.size(); ++i) {
+            const std::size_t at = word.sourcePos[i];
+            if (at == filePos || at == dirPos) {
+                text += at == filePos ? file : dir;
+                substituted = true;
+                ++i; // the letter after '%'
+                continue;
+            }
+            text.push_back(word.text[i]);
+        }
+        // a bare placeholder filled with nothing left no word on the old command line
+        if (substituted && text.empty() && word.text.size() == 2)
+            continue;
+        filled.push_back(std::move(text));
+    }
+    return filled;
+}
+
+std::string startErrorText(int code)
+{
+    static constexpr std::array<std::pair<int, const char*>, 16> explanations{{
+        {0, "Out of memory"},
+        {2, "File not found."},
+        {3, "Path not found."},
+        {5, "Sharing or network-protection error."},
+        {6, "Library required separate data segments for each task."},
+        {8, "Insufficient memory."},
+        {10, "Incorrect windows version."},
+        {11, "Executable file was invalid."},
+        {12, "Application was designed for a different operating system."},
+        {13, "Application was designed for MS-DOS 4.0."},
+        {14, "Type of executable file was unknown."},
+        {15, "Attempt was made to load a real-mode application (developed for an earlier "
+             "version of Windows)."},
+        {16, "Attempt was made to load a second instance of an executable file containing "
+             "multiple data segments that were not marked read-only."},
+        {19, "Attempt was made to load a compressed executable file. The file must be "
+             "decompressed before it can be loaded."},
+        {20, "Dynamic-link library (DLL) file was invalid. One of the DLLs required to run "
+             "this application was corrupt."},
+        {21, "Application requires Microsoft Windows 32-bit extensions."},
+    }};
+    std::string text = "WinExec Error: ";
+    for (const auto& [number, explanation] : explanations)
+        if (number == code)
+            return text + explanation;
+    return text + std::to_string(code);
+}
+
+StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
+                       const fs::path& workDir)
+{
+    ExecPlan plan;
+    if (const int code = makePlan(argv, workDir, plan))
+        return {code};
+    Pipe report;
+    if (report.error())
+        return {startCodeForErrno(report.error())};
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return {startCodeForErrno(errno)};
+    if (pid == 0) {
+        ::close(report.readFd());
+        execChild(plan, report.writeFd());
+    }
+    report.closeWrite();
+    if (const int code = readChildReport(report.readFd())) {
+        waitBlocking(pid);
+        return {code};
+    }
+
+    StartResult result;
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        if (done < 0 && errno != EINTR)
+            break; // reaped elsewhere (SIGCHLD ignored): it has ended all the same
+        yield.yield();
+        sleepMilliseconds(10);
+    }
+    return result;
+}
+
+StartResult startDetached(const std::vector<std::string>& argv, const fs::path& workDir)
+{
+    ExecPlan plan;
+    if (const int code = makePlan(argv, workDir, plan))
+        return {code};
+    Pipe report;
+    if (report.error())
+        return {startCodeForErrno(report.error())};
+
+    // Double fork: the middle process exits at once and is reaped here, the
+    // program itself becomes init's child, so no zombie is ever left behind.
+    const pid_t middle = ::fork();
+    if (middle < 0)
+        return {startCodeForErrno(errno)};
+    if (middle == 0) {
+        ::close(report.readFd());
+        const pid_t grandchild = ::fork();
+        if (grandchild < 0)
+            writeFailureAndExit(report.writeFd(), errno);
+        if (grandchild == 0) {
+            ::setsid(); // not stopped by a Ctrl-C meant for this program's terminal
+            execChild(plan, report.writeFd());
+        }
+        ::_exit(0);
+    }
+    report.closeWrite();
+    waitBlocking(middle);
+    if (const int code = readChildReport(report.readFd()))
+        return {code};
+    return {};
+}
+
+} // namespace tarvelo::platform
