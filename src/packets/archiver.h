@@ -1,0 +1,79 @@
+#pragma once
+// Archiver command templates and running the archiver. Every archiver call of
+// the program goes through buildCommand and runArchiver.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "packets/archive_type.h"
+#include "platform/prompter.h"
+#include "settings/settings.h"
+
+namespace tarvelo::packets {
+
+// Held while an archiver runs. The wait keeps the gui responsive, so the gui
+// could start a second packet operation from inside the first one's wait:
+// it asks busy() first, and the operations here refuse while it is true.
+class ArchiverSession {
+public:
+    ArchiverSession() noexcept;
+    ~ArchiverSession();
+    ArchiverSession(const ArchiverSession&) = delete;
+    ArchiverSession& operator=(const ArchiverSession&) = delete;
+
+    // False when another session was already running: do nothing then.
+    bool acquired() const noexcept { return acquired_; }
+
+    static bool busy() noexcept;
+
+private:
+    bool acquired_;
+};
+
+// The open and close templates of an archive type, read from `Packers` now.
+// Types without an archiver get empty templates.
+struct ArchiverCommands {
+    std::string open;
+    std::string close;
+};
+ArchiverCommands selectCommands(ArchiveType type, const settings::Store& store);
+
+// Fills the template (split into words first, so a path with blanks, quotes
+// or ';' stays one argument) and finds its program. When the program is not
+// found the user is told and the result is empty. Word 0 of a non-empty
+// result is the program's full path.
+std::vector<std::string> buildCommand(std::string_view templ, std::string_view dir,
+                                      std::string_view file, platform::Prompter& prompter);
+
+// Runs the command and waits until it has ended, yielding meanwhile; the
+// exit code is not judged (callers look at the files). False, after telling
+// the user why, when it could not be started; false without a word when
+// another archiver is running.
+bool runArchiver(const std::vector<std::string>& argv, platform::Prompter& prompter,
+                 platform::Yield& yield);
+
+enum class ArchiverRun {
+    Ran,        // it ran; whether it did its job is for the files to show
+    NotFound,   // the user was told "Can't Find"
+    NotStarted, // the user was told the start error
+    Busy,       // another archiver is running; nothing was done or told
+};
+
+// Runs an open template on archive with dir as %d, then removes everything
+// in dir that is not a regular file.
+ArchiverRun extractInto(std::string_view openTemplate, const std::filesystem::path& archive,
+                 const std::filesystem::path& dir, platform::Prompter& prompter,
+                 platform::Yield& yield);
+
+// "DIR/*.*": every file of a directory, as the close templates take it.
+std::string allFilesPattern(const std::filesystem::path& dir);
+
+// Runs a close template: %f = archive, %d = files (allFilesPattern or one
+// file). Ran only says the archiver ran; the caller checks the archive on
+// disk before relying on it.
+ArchiverRun packFiles(std::string_view closeTemplate, const std::filesystem::path& archive,
+               std::string_view files, platform::Prompter& prompter, platform::Yield& yield);
+
+} // namespace tarvelo::packets

@@ -1,0 +1,49 @@
+#pragma once
+// Unpacking a packet into a fresh packet directory.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "packets/archive_type.h"
+#include "platform/dir_lock.h"
+#include "platform/prompter.h"
+#include "settings/settings.h"
+
+namespace tarvelo::packets {
+
+// What the last unpack (or File New) leaves for the packet document that is
+// opened next. The application owns one; the document moves it into itself,
+// lock included, so the directory is never unheld between the two.
+struct CurrentPacket {
+    std::string openCommand;  // templates as read from `Packers`
+    std::string closeCommand;
+    std::filesystem::path tempDirectory;
+    ArchiveType archiveType = ArchiveType::Unknown;
+    std::unique_ptr<platform::DirectoryLock> lock; // on tempDirectory
+};
+
+enum class UnpackResult {
+    Unpacked,           // the archiver ran; the document checks the files
+    ArchiverNotStarted, // told; the directory stays for the document to find empty
+    Busy,               // another archiver is running; nothing done, nothing told
+    NoTempDirectory,    // told
+    UnknownType,        // told; the empty directory is left to the sweep
+    ArchiverNotFound,   // told; the directory is removed
+};
+
+// The old unpack answered TRUE for these two, and the document's open then
+// decided by the files it found.
+constexpr bool archiverWasRun(UnpackResult result)
+{
+    return result == UnpackResult::Unpacked || result == UnpackResult::ArchiverNotStarted;
+}
+
+// Makes a TQXXXXXX directory under the temporary root, detects the archive
+// type, reads its templates and runs the open command into the directory.
+// current is reset first and then filled as far as the steps got.
+UnpackResult unpack(const std::filesystem::path& packet, const settings::Store& store,
+                    platform::Prompter& prompter, platform::Yield& yield,
+                    CurrentPacket& current);
+
+} // namespace tarvelo::packets
