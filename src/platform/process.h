@@ -13,7 +13,8 @@ class Yield;
 
 // Searches the current directory, the program's own directory and PATH, names
 // compared without regard to case, a DOS ".exe"/".com" ending ignored (so
-// "Tquz.Exe" finds "tquz"). A name with a separator is taken as a path.
+// "Tquz.Exe" finds "tquz"). Only executable regular files count. A name with
+// a separator is taken as a path. The result is absolute.
 std::optional<std::filesystem::path> findProgram(std::string_view name);
 
 // Sets the program's own directory (from argv[0]); used by findProgram.

@@ -26,6 +26,8 @@ struct SplitCase {
     Words words;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class SplitCommandWordsTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitCommandWordsTest, SplitsAtBlanksOutsideQuotes)
@@ -52,6 +54,8 @@ struct FillCase {
     const char* dir;
     Words words;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FillCommandTemplateTest : public ::testing::TestWithParam<FillCase> {};
 
@@ -288,6 +292,8 @@ struct FailureCase {
     int code;
     const char* text;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class StartFailureTest : public ProcessFixture,
                          public ::testing::WithParamInterface<FailureCase> {
