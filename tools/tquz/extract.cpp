@@ -78,8 +78,8 @@ void ensureFolder(const std::string& dir)
 WriteHandle openDiskWriter()
 {
     WriteHandle writer(archive_write_disk_new());
-    // UNLINK replaces whatever is in the way (a link, a file with other hard
-    // links) instead of writing through it; the SECURE flags back up our checks.
+    // UNLINK replaces a link that stands where a folder of an entry's path goes,
+    // instead of failing; the SECURE flags back up our own checks.
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_UNLINK |
                                        ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
