@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <fcntl.h>
@@ -81,19 +79,15 @@ struct IniText {
     std::vector<std::string> lines;
     bool crlf = false;
 
-    static std::optional<IniText> load(const fs::path& file)
+    static IniText fromBytes(std::string_view bytes)
     {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         IniText text;
         std::size_t pos = 0;
         while (pos < bytes.size()) {
             auto end = bytes.find('\n', pos);
-            if (end == std::string::npos)
+            if (end == std::string_view::npos)
                 end = bytes.size();
-            std::string line = bytes.substr(pos, end - pos);
+            std::string line(bytes.substr(pos, end - pos));
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
                 if (text.lines.empty())
@@ -162,6 +156,44 @@ struct IniText {
         return std::nullopt;
     }
 };
+
+enum class LoadResult { Loaded, Missing, Unreadable };
+
+// A file that exists but cannot be read must not be taken for an empty one:
+// the next write would replace every setting the user has.
+LoadResult loadFile(const fs::path& file, IniText& text)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    struct stat st {};
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        return LoadResult::Unreadable;
+    text = IniText::fromBytes(bytes);
+    return LoadResult::Loaded;
+}
+
+std::optional<IniText> loadForReading(const fs::path& file)
+{
+    IniText text;
+    if (loadFile(file, text) != LoadResult::Loaded)
+        return std::nullopt;
+    return text;
+}
 
 bool hasLineBreakOrNul(std::string_view s)
 {
@@ -234,7 +266,7 @@ ProfileFile::ProfileFile(fs::path file) : file_(std::move(file)) {}
 
 std::optional<std::string> ProfileFile::read(std::string_view section, std::string_view key) const
 {
-    const auto text = IniText::load(file_);
+    const auto text = loadForReading(file_);
     if (!text)
         return std::nullopt;
     const auto at = text->findKey(section, key);
@@ -247,7 +279,7 @@ std::optional<std::string> ProfileFile::read(std::string_view section, std::stri
 std::vector<std::string> ProfileFile::keys(std::string_view section) const
 {
     std::vector<std::string> names;
-    const auto text = IniText::load(file_);
+    const auto text = loadForReading(file_);
     if (!text)
         return names;
     text->forKeysOf(section, [&](std::size_t, const ParsedLine& p) {
@@ -264,7 +296,9 @@ bool ProfileFile::write(std::string_view section, std::string_view key, std::str
 {
     if (!validNames(section, key) || hasLineBreakOrNul(value))
         return false;
-    IniText text = IniText::load(file_).value_or(IniText{});
+    IniText text;
+    if (loadFile(file_, text) == LoadResult::Unreadable)
+        return false;
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 
     if (const auto at = text.findKey(section, key)) {
@@ -283,11 +317,14 @@ bool ProfileFile::write(std::string_view section, std::string_view key, std::str
 
 bool ProfileFile::remove(std::string_view section, std::string_view key)
 {
-    auto text = IniText::load(file_);
-    if (!text)
-        return true;
+    IniText text;
+    switch (loadFile(file_, text)) {
+    case LoadResult::Missing: return true;
+    case LoadResult::Unreadable: return false;
+    case LoadResult::Loaded: break;
+    }
     std::vector<std::size_t> doomed;
-    text->forKeysOf(section, [&](std::size_t i, const ParsedLine& p) {
+    text.forKeysOf(section, [&](std::size_t i, const ParsedLine& p) {
         if (equalNoCase(p.name, key))
             doomed.push_back(i);
         return false;
@@ -295,8 +332,8 @@ bool ProfileFile::remove(std::string_view section, std::string_view key)
     if (doomed.empty())
         return true;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        text->lines.erase(text->lines.begin() + static_cast<std::ptrdiff_t>(*it));
-    return replaceAtomically(file_, text->bytes());
+        text.lines.erase(text.lines.begin() + static_cast<std::ptrdiff_t>(*it));
+    return replaceAtomically(file_, text.bytes());
 }
 
 fs::path defaultSettingsFile()
