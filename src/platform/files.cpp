@@ -101,10 +101,8 @@ std::vector<std::string> findEntries(const fs::path& dir, std::string_view patte
 {
     std::vector<std::string> names;
     std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec)
-        return names;
-    for (const fs::directory_entry& entry : it) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         std::string name = entry.path().filename().string();
         // Our own bookkeeping file is never part of a packet or a reply.
         if (name == kLockFileName || !matchesDosPattern(name, pattern))
@@ -127,10 +125,9 @@ std::optional<fs::path> findNoCase(const fs::path& dir, std::string_view name, E
 
     std::vector<std::string> matches;
     std::error_code ec;
-    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
-    if (ec)
-        return std::nullopt;
-    for (const fs::directory_entry& entry : it) {
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
         std::string entryName = entry.path().filename().string();
         std::error_code stEc;
         if (equalNoCase(entryName, name) && isKind(entry.symlink_status(stEc), kind))

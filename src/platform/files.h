@@ -19,13 +19,15 @@ enum class EntryKind { File, Directory };
 bool matchesDosPattern(std::string_view name, std::string_view pattern);
 
 // Names (not paths) in dir that match the pattern and are regular files or
-// directories as asked; links are never reported. Sorted by a case-insensitive
+// directories as asked; links and the directory lock file are never reported
+// (a packet may carry links; the lock file is ours, not the packet's). Sorted by a case-insensitive
 // comparison, then bytewise, so the order is the same on every machine.
 std::vector<std::string> findEntries(const std::filesystem::path& dir,
                                      std::string_view pattern, EntryKind kind);
 
 // The path of the entry of dir whose name equals name without regard to case
-// (an exact match wins), or nullopt.
+// (an exact match wins, else the first in findEntries order), or nullopt.
+// Links are not found; a name that is not a plain file name finds nothing.
 std::optional<std::filesystem::path> findNoCase(const std::filesystem::path& dir,
                                                 std::string_view name,
                                                 EntryKind kind = EntryKind::File);

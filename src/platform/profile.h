@@ -26,7 +26,10 @@ public:
     std::vector<std::string> keys(std::string_view section) const;
 
     // Creates the folder and the file on first write. The new file is written
-    // beside the old one and renamed into place. False when that failed.
+    // beside the old one and renamed into place. False when that failed, when
+    // an existing file cannot be read (it is then left alone), or when the
+    // text would not read back as written (a line break or NUL anywhere, '='
+    // in the key, ']' in the section, blanks around a name).
     bool write(std::string_view section, std::string_view key, std::string_view value);
 
     // Removes a key; true when the file no longer holds it.

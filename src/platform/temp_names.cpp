@@ -200,13 +200,14 @@ fs::path defaultTempRoot()
         }
     }
     // Someone else holds the usual name (or planted a link there): use a
-    // fresh private folder for this run instead of theirs.
-    static const fs::path fallback = [&] {
-        std::string templ = (system / ("tarvelo-" + std::to_string(uid) + "-XXXXXX")).string();
-        if (::mkdtemp(templ.data()) != nullptr)
-            return fs::path(templ);
-        return root;
-    }();
+    // fresh private folder for the rest of this run instead of theirs.
+    static fs::path fallbackFor;
+    static fs::path fallback;
+    if (fallbackFor != root || fallback.empty()) {
+        std::string templ = root.string() + "-XXXXXX";
+        fallback = ::mkdtemp(templ.data()) != nullptr ? fs::path(templ) : root;
+        fallbackFor = root;
+    }
     return fallback;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/temp_names.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -92,23 +93,51 @@ TEST_F(TempNames, PrivateDirectoryRefusesLinksAndFiles)
     EXPECT_FALSE(makePrivateDirectory(tmp / "file" / "sub"));
 }
 
-TEST_F(TempNames, DefaultRootIsTempOrAPrivateFolder)
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~EnvOverride() { saved_ ? ::setenv(name_, saved_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(TempNames, DefaultRootIsTempWhenSet)
 {
-    const char* old = std::getenv("TEMP");
-    const std::string saved = old ? old : "";
-
-    ::setenv("TEMP", "/some/where", 1);
+    EnvOverride temp("TEMP", "/some/where");
     EXPECT_EQ(defaultTempRoot(), fs::path("/some/where"));
+}
 
-    ::unsetenv("TEMP");
+TEST_F(TempNames, DefaultRootIsAPrivatePerUserFolder)
+{
+    EnvOverride temp("TEMP", nullptr);
+    EnvOverride tmpdir("TMPDIR", tmp.path().c_str());
     const fs::path root = defaultTempRoot();
+    EXPECT_EQ(root, tmp / ("tarvelo-" + std::to_string(::geteuid())));
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(root)));
     EXPECT_EQ(modeOf(root), 0700u);
-    struct stat st {};
-    ::lstat(root.c_str(), &st);
-    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(defaultTempRoot(), root);
+}
 
-    if (old) ::setenv("TEMP", saved.c_str(), 1);
+TEST_F(TempNames, DefaultRootIsNeverAPlantedLink)
+{
+    EnvOverride temp("TEMP", nullptr);
+    EnvOverride tmpdir("TMPDIR", tmp.path().c_str());
+    const fs::path usual = tmp / ("tarvelo-" + std::to_string(::geteuid()));
+    const fs::path trap = tmp.makeDir("trap");
+    fs::create_directory_symlink(trap, usual);
+
+    const fs::path root = defaultTempRoot();
+    EXPECT_NE(root, usual);
+    EXPECT_EQ(root.parent_path(), tmp.path());
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(root)));
+    EXPECT_EQ(modeOf(root), 0700u);
 }
 
 TEST_F(TempNames, RemoveTreeNeverFollowsLinks)
