@@ -1,0 +1,301 @@
+#include "packets/unpack.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "packet_fixture.h"
+#include "packets/archiver.h"
+#include "packets/temp_dirs.h"
+#include "platform/dir_lock.h"
+#include "settings/keys.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+
+namespace tarvelo::packets {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::ScopedEnv;
+
+const std::string kCantFindNothing = "Can't Find ''\r\nCheck your setup and path";
+
+class Unpack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture::havePeer("zip"));
+        fs::create_directory(tempRoot_);
+        fs::permissions(tempRoot_, fs::perms::owner_all);
+        store_.set(settings::key::TempDir, tempRoot_.string());
+    }
+
+    // A Blue Wave-like packet in its own mail folder, packed with Info-ZIP.
+    fs::path makeZipPacket(const std::string& name = "TESTBW.SU1",
+                           const std::vector<std::string>& options = {},
+                           const std::vector<std::string>& extraFiles = {})
+    {
+        const fs::path src = scratch_.makeDir("src");
+        scratch_.write("src/TESTBW.INF", "header");
+        scratch_.write("src/TESTBW.DAT", "message text");
+        const fs::path mail = scratch_.makeDir("mail");
+        std::vector<std::string> argv{"zip", "-q"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back((mail / "packet.zip").string());
+        argv.push_back("TESTBW.INF");
+        argv.push_back("TESTBW.DAT");
+        argv.insert(argv.end(), extraFiles.begin(), extraFiles.end());
+        fixture::runPeer(argv, src);
+        fs::rename(mail / "packet.zip", mail / name);
+        return mail / name;
+    }
+
+    UnpackResult run(const fs::path& packet)
+    {
+        return unpack(packet, store_, prompter_, yield_, current_);
+    }
+
+    std::vector<std::string> packetDirsUnder(const fs::path& root) const
+    {
+        std::vector<std::string> found;
+        for (const auto& name : fixture::entriesOf(root))
+            if (name.rfind("TQ", 0) == 0)
+                found.push_back(name);
+        return found;
+    }
+
+    void expectUnpackedUnder(const fs::path& root)
+    {
+        const fs::path dir = current_.tempDirectory;
+        EXPECT_EQ(dir.parent_path(), root);
+        EXPECT_TRUE(std::regex_match(dir.filename().string(), std::regex("TQ[A-Z0-9]{6}")))
+            << dir;
+        EXPECT_EQ(fs::symlink_status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(testing::readFileBytes(dir / "TESTBW.INF"), "header");
+        EXPECT_EQ(testing::readFileBytes(dir / "TESTBW.DAT"), "message text");
+        ASSERT_TRUE(current_.lock);
+        EXPECT_EQ(current_.lock->directory(), dir);
+        EXPECT_TRUE(platform::isDirectoryLockedByOther(dir));
+        EXPECT_TRUE(prompter_.shown().empty());
+    }
+
+    testing::TempDir scratch_;
+    fs::path tempRoot_ = scratch_ / "temp";
+    settings::Store store_ = fixture::storeIn(scratch_);
+    testing::ScriptedPrompter prompter_;
+    platform::NoYield yield_;
+    CurrentPacket current_;
+    ScopedEnv path_{"PATH", fixture::pathWithTquz()};
+};
+
+TEST_F(Unpack, ZipWithTheDefaultTemplateIntoAFreshPacketDirectory)
+{
+    const fs::path packet = makeZipPacket();
+    ASSERT_EQ(run(packet), UnpackResult::Unpacked);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_EQ(current_.openCommand, "Tquz.Exe %f %d -o");
+    EXPECT_EQ(current_.closeCommand, "Tquz.Exe %f %d -c");
+    EXPECT_EQ(current_.archiveType, ArchiveType::Zip);
+    // nothing beside the packet
+    EXPECT_EQ(fixture::entriesOf(packet.parent_path()), std::vector<std::string>{"TESTBW.SU1"});
+}
+
+TEST_F(Unpack, TemplatesAreReadAtTheMomentOfUse)
+{
+    const fs::path packet = makeZipPacket();
+    store_.set(settings::key::OpenZip, "unzip -qq -o %f -d %d");
+    store_.set(settings::key::CloseZip, "zip -j %f %d");
+    ASSERT_EQ(run(packet), UnpackResult::Unpacked);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_EQ(current_.openCommand, "unzip -qq -o %f -d %d");
+    EXPECT_EQ(current_.closeCommand, "zip -j %f %d");
+}
+
+TEST_F(Unpack, EmptyOrAbsentTempDirMeansTheDefaultRoot)
+{
+    const fs::path packet = makeZipPacket();
+    const fs::path envRoot = scratch_.makeDir("envtemp");
+    ScopedEnv temp("TEMP", envRoot.string());
+    for (const bool absent : {true, false}) {
+        SCOPED_TRACE(absent ? "absent" : "empty");
+        if (absent)
+            ASSERT_TRUE(platform::ProfileFile(store_.file().path()).remove("Paths", "Temp Dir"));
+        else
+            store_.set(settings::key::TempDir, "");
+        ASSERT_EQ(run(packet), UnpackResult::Unpacked);
+        expectUnpackedUnder(envRoot);
+    }
+    EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+}
+
+struct NotRunCase {
+    const char* name;
+    std::string head;         // the packet's bytes
+    const char* openZip;      // nullptr: the default
+    std::string message;
+    platform::Icon icon;
+    UnpackResult result;
+    bool directoryStays;
+};
+
+class UnpackWithoutArchiver : public Unpack, public ::testing::WithParamInterface<NotRunCase> {};
+
+TEST_P(UnpackWithoutArchiver, TellsAndLeavesNoUsableDirectory)
+{
+    const auto& c = GetParam();
+    if (c.openZip)
+        store_.set(settings::key::OpenZip, c.openZip);
+    const fs::path packet = scratch_.write("mail/PACKET.SU1", c.head);
+
+    EXPECT_EQ(run(packet), c.result);
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text, c.message);
+    EXPECT_EQ(prompter_.shown()[0].icon, c.icon);
+    EXPECT_FALSE(archiverWasRun(c.result));
+    EXPECT_EQ(packetDirsUnder(tempRoot_).size(), c.directoryStays ? 1u : 0u);
+    EXPECT_FALSE(current_.lock); // what stays is left to the sweep
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnpackWithoutArchiver,
+    ::testing::Values(
+        NotRunCase{"ArcHasNoArchiver", "\x1a\x08PACKET", nullptr, kCantFindNothing,
+                   platform::Icon::None, UnpackResult::ArchiverNotFound, false},
+        NotRunCase{"ZooHasNoArchiver", "ZOO 2.10", nullptr, kCantFindNothing,
+                   platform::Icon::None, UnpackResult::ArchiverNotFound, false},
+        NotRunCase{"MissingArchiverProgram", std::string("PK\x03\x04", 4),
+                   "NoSuchUnzip.Exe %f %d",
+                   "Can't Find 'NoSuchUnzip.Exe'\r\nCheck your setup and path",
+                   platform::Icon::None, UnpackResult::ArchiverNotFound, false},
+        NotRunCase{"UnknownType", "GARBAGE!", nullptr, "Unknown Compression Type",
+                   platform::Icon::None, UnpackResult::UnknownType, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Unpack, TempRootThatCannotHoldADirectoryIsTold)
+{
+    const fs::path packet = makeZipPacket();
+    store_.set(settings::key::TempDir, (scratch_ / "no" / "such" / "root").string());
+    EXPECT_EQ(run(packet), UnpackResult::NoTempDirectory);
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text, "Can Not Create Temp Directory");
+    EXPECT_EQ(prompter_.shown()[0].icon, platform::Icon::Stop);
+    EXPECT_TRUE(current_.tempDirectory.empty());
+}
+
+TEST_F(Unpack, ArjPacketWithDebiansArj)
+{
+    if (!fixture::havePeer("arj"))
+        GTEST_SKIP() << "arj is not installed";
+    const fs::path src = scratch_.makeDir("arjsrc");
+    scratch_.write("arjsrc/TESTBW.INF", "header");
+    scratch_.write("arjsrc/TESTBW.DAT", "message text");
+    scratch_.makeDir("mail");
+    fixture::runPeer({"arj", "a", "-y", (scratch_ / "mail" / "TESTBW.MO1").string(),
+                      "TESTBW.INF", "TESTBW.DAT"},
+                     src);
+
+    ASSERT_EQ(run(scratch_ / "mail" / "TESTBW.MO1"), UnpackResult::Unpacked);
+    EXPECT_EQ(current_.archiveType, ArchiveType::Arj);
+    EXPECT_EQ(current_.openCommand, "arj.Exe e %f %d");
+    expectUnpackedUnder(tempRoot_);
+}
+
+// A packet is outside data: whatever it unpacks to, only regular files may
+// remain, and nothing outside the packet directory is touched.
+TEST_F(Unpack, OnlyRegularFilesRemainAfterAHostileArchive)
+{
+    const fs::path outside = scratch_.makeDir("outside");
+    scratch_.write("outside/KEEP.TXT", "mine");
+    scratch_.makeDir("src/SUB");
+    scratch_.write("src/SUB/NESTED.TXT", "nested");
+    fs::create_directory_symlink(outside, scratch_ / "src" / "LINKDIR");
+    fs::create_symlink(outside / "KEEP.TXT", scratch_ / "src" / "LINKFILE");
+    const fs::path packet =
+        makeZipPacket("TESTBW.SU1", {"-r", "--symlinks"}, {"LINKDIR", "LINKFILE", "SUB"});
+
+    // tquz refuses such an archive whole; unzip makes the links and the
+    // folder, which the clean-up must take away again.
+    const struct {
+        const char* openZip;
+        bool extractsPlainFiles;
+    } archivers[] = {{"Tquz.Exe %f %d -o", false}, {"unzip -qq -o %f -d %d", true}};
+    for (const auto& archiver : archivers) {
+        SCOPED_TRACE(archiver.openZip);
+        store_.set(settings::key::OpenZip, archiver.openZip);
+        ASSERT_EQ(run(packet), UnpackResult::Unpacked);
+        for (const auto& entry : fs::directory_iterator(current_.tempDirectory))
+            EXPECT_TRUE(fs::is_regular_file(entry.symlink_status())) << entry.path();
+        if (archiver.extractsPlainFiles)
+            EXPECT_EQ(testing::readFileBytes(current_.tempDirectory / "TESTBW.INF"), "header");
+        EXPECT_EQ(fixture::entriesOf(outside), std::vector<std::string>{"KEEP.TXT"});
+        EXPECT_EQ(testing::readFileBytes(outside / "KEEP.TXT"), "mine");
+        EXPECT_TRUE(current_.lock);
+    }
+}
+
+TEST_F(Unpack, PacketPathWithBlanksQuotesAndSemicolonIsOneArgument)
+{
+    const fs::path packet = makeZipPacket("my \"best\" packet; touch PWNED.SU1");
+    const fs::path cwd = scratch_.makeDir("cwd");
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(cwd);
+    const UnpackResult result = run(packet);
+    fs::current_path(oldCwd);
+
+    ASSERT_EQ(result, UnpackResult::Unpacked);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_TRUE(fixture::entriesOf(cwd).empty());
+    EXPECT_FALSE(fs::exists(packet.parent_path() / "PWNED.SU1"));
+}
+
+TEST_F(Unpack, ASecondUnpackDuringTheArchiverWaitIsRefused)
+{
+    struct ReenteringYield : platform::Yield {
+        std::function<void()> once;
+        void yield() override
+        {
+            if (once)
+                std::exchange(once, nullptr)();
+        }
+    } reentering;
+    const fs::path packet = makeZipPacket();
+    std::optional<UnpackResult> inner;
+    CurrentPacket innerCurrent;
+    reentering.once = [&] {
+        EXPECT_TRUE(ArchiverSession::busy());
+        inner = unpack(packet, store_, prompter_, yield_, innerCurrent);
+    };
+
+    ASSERT_EQ(unpack(packet, store_, prompter_, reentering, current_), UnpackResult::Unpacked);
+    ASSERT_TRUE(inner.has_value()) << "the archiver ended before the first yield";
+    EXPECT_EQ(*inner, UnpackResult::Busy);
+    EXPECT_TRUE(innerCurrent.tempDirectory.empty());
+    EXPECT_EQ(packetDirsUnder(tempRoot_).size(), 1u);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_FALSE(ArchiverSession::busy());
+}
+
+TEST_F(Unpack, PackedFilesComeBackOutOfTheNewArchive)
+{
+    ASSERT_EQ(run(makeZipPacket()), UnpackResult::Unpacked);
+    const fs::path dir = current_.tempDirectory;
+    testing::writeFileBytes(dir / "TESTBW.XTI", "status");
+    const fs::path reply = scratch_ / "mail" / "TESTBW.New";
+
+    EXPECT_EQ(packFiles(current_.closeCommand, reply, allFilesPattern(dir), prompter_, yield_),
+              ArchiverRun::Ran);
+    const fs::path again = scratch_.makeDir("again");
+    EXPECT_EQ(extractInto(current_.openCommand, reply, again, prompter_, yield_), ArchiverRun::Ran);
+    EXPECT_EQ(testing::readFileBytes(again / "TESTBW.XTI"), "status");
+    EXPECT_EQ(testing::readFileBytes(again / "TESTBW.DAT"), "message text");
+    EXPECT_TRUE(prompter_.shown().empty());
+}
+
+} // namespace
+} // namespace tarvelo::packets
