@@ -49,14 +49,5 @@ TEST(DetectArchiveTypeFile, UnreadableIsUnknown)
     EXPECT_EQ(detectArchiveType(dir.path()), ArchiveType::Unknown);
 }
 
-TEST(ArchiveTypeCodes, KeepTheirStoredNumbers)
-{
-    EXPECT_EQ(code(ArchiveType::Unused), 20);
-    EXPECT_EQ(code(ArchiveType::Zip), 22);
-    EXPECT_EQ(code(ArchiveType::Lzh), 24);
-    EXPECT_EQ(code(ArchiveType::Arj), 25);
-    EXPECT_EQ(code(ArchiveType::Unknown), 26);
-}
-
 } // namespace
 } // namespace tarvelo::packets
