@@ -109,6 +109,9 @@ std::vector<std::string> writeBlueWaveFiles(const Packet& head, const MessageSou
         const std::size_t count = source.count(a);
         if (count == 0)
             continue;
+        if (count > 0xFFFF)
+            throw std::runtime_error("area " + head.areas[a].number
+                                     + " has more messages than a .MIX total can count (65535)");
         MixRecord m;
         m.setAreaNumber(head.areas[a].number);
         m.setTotal(static_cast<std::uint16_t>(count));
@@ -124,6 +127,8 @@ std::vector<std::string> writeBlueWaveFiles(const Packet& head, const MessageSou
             put(fti, ftiRecord(msg, static_cast<std::uint32_t>(datOffset),
                                static_cast<std::uint32_t>(text.size() + 1)));
             datOffset += text.size() + 1;
+            if (datOffset > 0xFFFFFFFFu)
+                throw std::runtime_error("the message texts pass the 4 GiB an .FTI offset reaches");
             ftiOffset += FtiRecord::kSize;
             if (isPersonal(head, msg.to))
                 ++personal;

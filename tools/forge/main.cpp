@@ -30,7 +30,8 @@ Options:
                        options give the same bytes
       --seed S         seed of --random (default 1)
       --kind KIND      bluewave or qwk, for --random (default bluewave)
-      --areas K        areas of --random (default 8)
+      --areas K        areas of --random (default 8; a Blue Wave area holds
+                       65535 messages at most)
   -h, --help           this text
 
 )";

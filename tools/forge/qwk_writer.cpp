@@ -221,6 +221,8 @@ std::vector<std::string> writeQwkFiles(const Packet& head, const MessageSource& 
                 putIndex(personal, block, conference);
             }
             block += blocks;
+            if (block > (1u << 24))
+                throw std::runtime_error("MESSAGES.DAT passes the blocks an index number holds exactly");
             ++total;
         }
         finish(ndx, dir / ndxName);
