@@ -13,15 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An archive may bring its own lock-file name and replace ours; the lock must
-// then be taken on the file that is there now. Taking the new one before
-// letting the old one go leaves no moment without a lock.
-void renewLock(CurrentPacket& current)
-{
-    if (auto fresh = platform::DirectoryLock::acquire(current.tempDirectory))
-        current.lock = std::move(fresh);
-}
-
 void discardDirectory(CurrentPacket& current)
 {
     current.lock.reset();
@@ -77,7 +68,6 @@ UnpackResult unpack(const fs::path& packet, const settings::Store& store,
     case ArchiverRun::Ran:
         break;
     }
-    renewLock(current);
     return UnpackResult::Unpacked;
 }
 

@@ -1,21 +1,21 @@
 #pragma once
-// A packet or reply directory in use by a running program holds a lock file,
-// so that another instance's sweep or recovery leaves it alone.
+// A packet or reply directory in use by a running program is locked, so that
+// another instance's sweep or recovery leaves it alone. The lock is taken on
+// the directory itself: no file of ours sits among the packet's files, where
+// an archiver packing "DIR/*.*" would ship it to the board.
 
 #include <filesystem>
 #include <memory>
 
 namespace tarvelo::platform {
 
-// Name of the lock file inside a locked directory.
-inline constexpr const char* kLockFileName = ".tarvelo.lock";
-
 class DirectoryLock {
 public:
-    // Takes an exclusive advisory lock on dir/kLockFileName (created 0600).
-    // Returns nullptr when another process holds it or it cannot be made.
+    // Takes an exclusive advisory lock (flock) on the directory. Returns
+    // nullptr when it is held elsewhere, or the path is not a real directory
+    // (a link is refused).
     static std::unique_ptr<DirectoryLock> acquire(const std::filesystem::path& dir);
-    ~DirectoryLock(); // releases and removes the lock file
+    ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
@@ -27,9 +27,9 @@ private:
     int fd_;
 };
 
-// True when a live process holds the directory's lock. This process counts
-// too: a lock it holds through another DirectoryLock object reads as held, so
-// its own sweep never removes a directory still in use.
+// True when a live lock is held on the directory. This process counts too: a
+// lock it holds through a DirectoryLock object reads as held, so its own sweep
+// never removes a directory still in use.
 bool isDirectoryLockedByOther(const std::filesystem::path& dir);
 
 } // namespace tarvelo::platform

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "platform/dir_lock.h"
 
 namespace tarvelo::platform {
 namespace fs = std::filesystem;
@@ -104,8 +103,7 @@ std::vector<std::string> findEntries(const fs::path& dir, std::string_view patte
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::string name = entry.path().filename().string();
-        // Our own bookkeeping file is never part of a packet or a reply.
-        if (name == kLockFileName || !matchesDosPattern(name, pattern))
+        if (!matchesDosPattern(name, pattern))
             continue;
         std::error_code stEc;
         if (isKind(entry.symlink_status(stEc), kind))

@@ -23,7 +23,7 @@ TEST(DirectoryLock, SecondAcquireFailsUntilTheFirstIsReleased)
         EXPECT_EQ(DirectoryLock::acquire(tmp.path()), nullptr);
         EXPECT_TRUE(isDirectoryLockedByOther(tmp.path()));
     }
-    EXPECT_FALSE(fs::exists(tmp / kLockFileName));
+    EXPECT_TRUE(fs::is_empty(tmp.path())); // nothing of ours left among the files
     EXPECT_FALSE(isDirectoryLockedByOther(tmp.path()));
     EXPECT_TRUE(DirectoryLock::acquire(tmp.path()));
 }
@@ -45,22 +45,21 @@ TEST(DirectoryLock, SeenByAnotherProcess)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(DirectoryLock, StaleLockFileOfADeadProgramIsFree)
+TEST(DirectoryLock, LeavesNoFileInTheDirectory)
 {
     TempDir tmp;
-    tmp.write(kLockFileName, "");
-    EXPECT_FALSE(isDirectoryLockedByOther(tmp.path()));
-    EXPECT_TRUE(DirectoryLock::acquire(tmp.path()));
+    auto lock = DirectoryLock::acquire(tmp.path());
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
-TEST(DirectoryLock, LinkPlantedAsLockFileIsRefused)
+TEST(DirectoryLock, LinkToADirectoryIsRefused)
 {
     TempDir tmp;
-    const fs::path target = tmp.write("elsewhere", "data");
-    tmp.makeDir("pkt");
-    fs::create_symlink(target, tmp / "pkt" / kLockFileName);
+    tmp.makeDir("real");
+    fs::create_directory_symlink(tmp / "real", tmp / "pkt");
     EXPECT_EQ(DirectoryLock::acquire(tmp / "pkt"), nullptr);
-    EXPECT_EQ(tmp.read("elsewhere"), "data");
+    EXPECT_FALSE(isDirectoryLockedByOther(tmp / "pkt"));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dir_lock.h"
 #include "support/temp_dir.h"
 
 namespace tarvelo::platform {
@@ -62,7 +61,6 @@ TEST_F(Files, FindEntriesFiltersByKindSkipsLinksAndSortsDeterministically)
     tmp.write("other.MIX", "");
     tmp.makeDir("D.INF");
     fs::create_symlink(tmp / "b.INF", tmp / "link.INF");
-    tmp.write(kLockFileName, "");
 
     EXPECT_EQ(findEntries(tmp.path(), "*.INF", EntryKind::File),
               (std::vector<std::string>{"A.inf", "a.INF", "b.INF", "C.Inf"}));
