@@ -1,0 +1,137 @@
+#pragma once
+// Shared helpers of the upload tests: a reply directory with its .UPL and
+// text files made byte by byte, a pinned time zone, and file listings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bluewave/records.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+#include "upload/file_io.h"
+#include "upload/upl_file.h"
+#include "upload/upload_records.h"
+
+namespace tarvelo::upload::fixture {
+
+// Sets an environment variable for the life of the object (TZ is re-read).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+        ::tzset();
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+inline bluewave::InfHeader sampleInf()
+{
+    bluewave::InfHeader inf;
+    inf.setLoginName("John Doe");
+    inf.setAliasName("Johnny");
+    inf.setZone(1);
+    inf.setNet(234);
+    inf.setNode(56);
+    return inf;
+}
+
+// Seconds since 1970 of a UTC date and time.
+inline std::uint32_t utcSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<std::uint32_t>(::timegm(&tm));
+}
+
+struct ReplySpec {
+    std::string file;   // text file name in the record
+    std::string text;   // its content
+    bool writeText = true;
+    std::string to = "Bob Smith";
+    std::string subject = "Re: Hello";
+    std::string echoTag = "LOCAL";
+    std::uint16_t msgAttr = 0;
+    std::uint32_t replyTo = 0;
+};
+
+inline UplRecord makeRecord(const ReplySpec& spec)
+{
+    UplRecord r;
+    r.setFrom("John Doe");
+    r.setTo(spec.to);
+    r.setSubject(spec.subject);
+    r.setMsgAttr(spec.msgAttr);
+    r.setDate(utcSeconds(2026, 12, 16, 23, 59, 0));
+    r.setReplyTo(spec.replyTo);
+    r.setFileName(spec.file);
+    r.setEchoTag(spec.echoTag);
+    return r;
+}
+
+// A reply directory "ID.rpy" under dir with a .UPL holding the replies.
+inline std::filesystem::path makeReplyDir(const testing::TempDir& dir,
+                                          const std::vector<ReplySpec>& replies,
+                                          const std::string& packetId = "TESTBW")
+{
+    const std::filesystem::path replyDir = dir.makeDir(packetId + ".rpy");
+    std::string upl(io::bytesOf(makeUplHeader(sampleInf())));
+    for (const ReplySpec& spec : replies) {
+        upl += io::bytesOf(makeRecord(spec));
+        if (spec.writeText && platform::isPlainFileName(spec.file))
+            testing::writeFileBytes(replyDir / spec.file, spec.text);
+    }
+    testing::writeFileBytes(replyDir / (packetId + ".Upl"), upl);
+    return replyDir;
+}
+
+// Names in dir, sorted.
+inline std::vector<std::string> entriesOf(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline std::string bytesAt(const std::string& data, std::size_t offset, std::size_t length)
+{
+    return offset < data.size() ? data.substr(offset, length) : std::string();
+}
+
+inline unsigned u16At(const std::string& data, std::size_t offset)
+{
+    return static_cast<unsigned char>(data.at(offset)) |
+           (static_cast<unsigned char>(data.at(offset + 1)) << 8);
+}
+
+} // namespace tarvelo::upload::fixture
