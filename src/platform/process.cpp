@@ -255,6 +255,13 @@ void closeInheritedFds(int keepFd, int maxFd)
         reportFd = moved;
     }
     closeInheritedFds(reportFd, plan.maxFd);
+    // An archiver that stops to ask ("overwrite?") must not wait for a
+    // terminal nobody watches: it reads end-of-file instead.
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        ::dup2(devNull, 0);
+        ::close(devNull);
+    }
     if (!plan.workDir.empty() && ::chdir(plan.workDir.c_str()) != 0)
         writeFailureAndExit(reportFd, errno, ChildStage::WorkDir);
     // execv, not execvp: an ENOEXEC file must fail, not be handed to /bin/sh

@@ -254,6 +254,16 @@ TEST_F(RunProgramTest, WaitsForTheEndYieldingAndReportsExitStatus)
     EXPECT_EQ(readAll(record()), "done\n");
 }
 
+TEST_F(RunProgramTest, ProgramThatAsksAQuestionReadsEndOfInput)
+{
+    // readlink shows what stdin is, whatever the test runner's own stdin was
+    const fs::path script = writeFile(
+        root_ / "asks", "#!/bin/sh\nreadlink /proc/$$/fd/0 > '" + record().string() + "'\n", true);
+    NoYield yield;
+    ASSERT_TRUE(runAndWait({script.string()}, yield).started());
+    EXPECT_EQ(readAll(record()), "/dev/null\n");
+}
+
 TEST_F(RunProgramTest, KilledProgramReportsMinusOne)
 {
     const fs::path script = writeFile(root_ / "suicide", "#!/bin/sh\nkill -9 $$\n", true);
