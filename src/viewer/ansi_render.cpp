@@ -239,12 +239,12 @@ void AnsiRenderer::render(std::string_view text, CellGrid& grid)
     Pass(text, &grid, saved_, lastRow).run();
 }
 
-long long AnsiRenderer::lastRowReached(std::string_view text)
+long long AnsiRenderer::rowsDrawn(std::string_view text)
 {
     Position saved = saved_;
     Pass pass(text, nullptr, saved, std::numeric_limits<long long>::max());
     pass.run();
-    return std::max(0LL, pass.lastDrawnRow());
+    return pass.lastDrawnRow() + 1;
 }
 
 Rgb brightForm(Rgb colour)

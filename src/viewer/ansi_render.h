@@ -76,8 +76,9 @@ public:
     // row passes the grid's last row.
     void render(std::string_view text, CellGrid& grid);
 
-    // The highest row the whole text reaches (0 for an empty text).
-    long long lastRowReached(std::string_view text);
+    // Rows from row 0 down to the last one the whole text draws on (0 when
+    // it draws nothing).
+    long long rowsDrawn(std::string_view text);
 
     Position savedPosition() const { return saved_; }
 

@@ -160,12 +160,13 @@ TEST(AnsiRenderer, LaterDrawingOverwritesAndZeroByteKeepsCell)
     EXPECT_EQ(grid.at(1, 0).background, c::kBlack);
 }
 
-TEST(AnsiRenderer, LastRowReachedCountsWrappedRows)
+TEST(AnsiRenderer, RowsDrawnCountsWrappedAndMovedRows)
 {
     AnsiRenderer renderer;
-    EXPECT_EQ(renderer.lastRowReached(""), 0);
-    EXPECT_EQ(renderer.lastRowReached(std::string(80 * 200, '#')), 199);
-    EXPECT_EQ(renderer.lastRowReached("\x1b[500BX"), 500);
+    EXPECT_EQ(renderer.rowsDrawn(""), 0);
+    EXPECT_EQ(renderer.rowsDrawn("\x1b[2J\r\n\r\n"), 0);
+    EXPECT_EQ(renderer.rowsDrawn(std::string(80 * 200, '#')), 200);
+    EXPECT_EQ(renderer.rowsDrawn("\x1b[500BX"), 501);
 }
 
 TEST(AnsiRenderer, HugeCountsSaturateInsteadOfOverflowing)
@@ -174,8 +175,8 @@ TEST(AnsiRenderer, HugeCountsSaturateInsteadOfOverflowing)
                                        "\x1b[99999999999999999999;99999999999999999999HY");
     EXPECT_EQ(rowText(grid, 0), "X");
     AnsiRenderer renderer;
-    EXPECT_EQ(renderer.lastRowReached("\x1b[99999999999999999999B\x1b[99999999999999999999BX"),
-              2 * 999'999'999LL);
+    EXPECT_EQ(renderer.rowsDrawn("\x1b[99999999999999999999B\x1b[99999999999999999999BX"),
+              2 * 999'999'999LL + 1);
 }
 
 } // namespace
