@@ -14,8 +14,9 @@ namespace tarvelo::forge {
 namespace {
 
 constexpr std::string_view kFormatHelp = R"(Description format: one statement a line; blank lines and lines starting
-with '#' are skipped, leading blanks ignored. UTF-8 lines become CP437 (no
-CP437 form: '?'); a line that is not UTF-8 is taken as CP437 bytes.
+with '#' are skipped, blanks around a value dropped (\x20 keeps one in a
+text). UTF-8 lines become CP437 (no CP437 form: '?'); a line that is not
+UTF-8 is taken as CP437 bytes.
 
 Packet:
   kind bluewave|qwk            default bluewave

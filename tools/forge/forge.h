@@ -5,9 +5,9 @@
 // Description format
 // ------------------
 // One statement a line; blank lines and lines starting with '#' are skipped,
-// leading blanks are ignored. A line that is valid UTF-8 is turned into CP437
-// (a character without a CP437 form becomes '?'); any other line is taken as
-// CP437 bytes already.
+// blanks around a value are dropped (write \x20 in a text that needs one).
+// A line that is valid UTF-8 is turned into CP437 (a character without a
+// CP437 form becomes '?'); any other line is taken as CP437 bytes already.
 //
 // Packet:
 //   kind bluewave|qwk            default bluewave
