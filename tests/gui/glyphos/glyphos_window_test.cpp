@@ -85,6 +85,7 @@ class GlyphosWindowTest : public QObject {
 private slots:
     void windowShellAndCellColours();
     void blocksAndLinesJoinAcrossCells();
+    void tallWindowShowsEveryRow();
     void missingFileGivesBlackWindow();
     void keysScrollAndClamp();
     void packetMenus_data();
@@ -102,6 +103,7 @@ void GlyphosWindowTest::windowShellAndCellColours()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Ansi File Viewer"));
     QCOMPARE(window.pos(), QPoint(0, 0));
+    QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(window.currentFileName(), file);
 
     const QSize cell = window.view()->cellSize();
@@ -166,6 +168,25 @@ void GlyphosWindowTest::blocksAndLinesJoinAcrossCells()
         QCOMPARE(image.pixelColor(2 * cell.width() - 1, y), brown);
     for (int y = top6 + cell.height() + cell.height() / 2; y < top6 + 2 * cell.height(); ++y)
         QCOMPARE(image.pixelColor(cell.width(), y), brown);
+}
+
+void GlyphosWindowTest::tallWindowShowsEveryRow()
+{
+    QTemporaryDir dir;
+    std::string rows;
+    for (int i = 0; i < 70; ++i)
+        rows += "\x1b[44m \x1b[0m\n"; // lone LF line ends
+    GlyphosWindow window(writeFile(dir, "tall.ans", rows));
+    AnsiView* view = window.view();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(window.size() + QSize(0, view->sizeForCells(80, 64).height() - view->height()));
+    QTRY_VERIFY(view->viewport()->height() >= 64 * view->cellSize().height());
+    const QSize cell = view->cellSize();
+    const QImage image = grabView(window);
+    for (int row : {0, 41, 63})
+        QCOMPARE(image.pixelColor(1, row * cell.height() + 1), QColor(0x00, 0x00, 0x80));
+    QCOMPARE(view->verticalScrollBar()->maximum(), 80);
 }
 
 void GlyphosWindowTest::missingFileGivesBlackWindow()
