@@ -1,0 +1,42 @@
+#pragma once
+// Every text the packet document shows the user.
+
+#include <string>
+#include <string_view>
+
+namespace tarvelo::bluewave::text {
+
+inline constexpr std::string_view CannotCreateTempFile = "Can Not Create Temp File";
+inline constexpr std::string_view CannotCreateTempDirectory = "Can Not Create Temp Directory";
+inline constexpr std::string_view CantFind = "Can't Find ";
+inline constexpr std::string_view SaveLastReadPointers = "Save Last Read Pointers ?";
+inline constexpr std::string_view DeletePacket = "Delete Packet ?";
+inline constexpr std::string_view SaveReplies = "Save Replies ?";
+inline constexpr std::string_view ErrorSavingReplies = "Error Saving Replies";
+inline constexpr std::string_view NoReplyDirDefined = "No Reply Dir Defined";
+inline constexpr std::string_view NoRepliesToSave = "No Replies To Save";
+inline constexpr std::string_view CannotDelete = "Cannot Delete";
+inline constexpr std::string_view CannotRemove = "Cannot Remove";
+inline constexpr std::string_view ErrorInReplyFile = "Error In Reply File";
+// String 156; the spelling and the limit it names are the old program's.
+inline constexpr std::string_view TextOverLimit =
+    "Message Text is over 32,000 character limit. Trunate to 32,000 ?";
+// String 111: what a list without messages shows.
+inline constexpr std::string_view EmptyArea = "\r\n\r\n          No Messages In This Area";
+
+// Texts of this program's own for cases the old one did not report.
+inline constexpr std::string_view QwkConversionMissing =
+    "Qwk Packets Can Not Be Converted In This Version";
+inline constexpr std::string_view ReplyDirectoryInUse = "Reply Directory In Use";
+inline constexpr std::string_view LastReadNotSaved =
+    "Last Read Pointers Could Not Be Saved.\r\nClose Anyway ?";
+
+// The question about an earlier reply packet; when is its file time
+// formatted "%m/%d/%y at %I:%M %p ".
+inline std::string oldReplyPacketQuestion(std::string_view when)
+{
+    return "A Reply file from " + std::string(when) +
+           "exists.\r\nDo you want to open this file ?\r\nAnswering No will delete this file.";
+}
+
+} // namespace tarvelo::bluewave::text

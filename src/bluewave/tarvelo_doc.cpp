@@ -1,0 +1,565 @@
+#include "bluewave/tarvelo_doc.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <system_error>
+
+#include "bluewave/doc_files.h"
+#include "bluewave/doc_texts.h"
+#include "bluewave/packet_files.h"
+#include "packets/archiver.h"
+#include "packets/temp_dirs.h"
+#include "packets/unpack.h"
+#include "platform/files.h"
+#include "platform/temp_names.h"
+#include "settings/keys.h"
+
+namespace tarvelo::bluewave {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+
+namespace {
+
+constexpr std::size_t kCopyBlock = 4096;
+// Beside the board copy while it is written; renamed over it when whole.
+constexpr std::string_view kBoardCopyTemplate = "~INXXXXXX";
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A packet made by File New is opened by its .INF; such a path never goes
+// on the recent-file list. The test looks at the extension only, so a
+// folder named "x.inf" on the way does not count.
+bool isInfPath(const std::string& path)
+{
+    const std::string name = platform::fileNameOf(path);
+    const auto dot = name.rfind('.');
+    return dot != std::string::npos && upper(name.substr(dot)) == ".INF";
+}
+
+// A folder setting as a directory to look in; empty means the working folder.
+fs::path folderSetting(const settings::Store& store, const settings::StringKey& key)
+{
+    const std::string folder = platform::withFolderSeparator(store.get(key));
+    return folder.empty() ? fs::path(".") : fs::path(folder);
+}
+
+fs::path fileInFolder(const fs::path& folder, const std::string& name)
+{
+    return platform::findNoCase(folder, name).value_or(platform::joinPath(folder, name));
+}
+
+std::string fileTimeText(const fs::path& file)
+{
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0)
+        return {};
+    std::tm local{};
+    const std::time_t when = st.st_mtime;
+    localtime_r(&when, &local);
+    char buf[64] = {};
+    std::strftime(buf, sizeof buf, "%m/%d/%y at %I:%M %p ", &local);
+    return buf;
+}
+
+bool isRealDirectory(const fs::path& dir)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(dir, ec));
+}
+
+} // namespace
+
+CTarveloDoc::CTarveloDoc(settings::Store& store, platform::Prompter& prompter,
+                         platform::Yield& yield, platform::DocumentTemplate* owner)
+    : platform::Document(owner), store_(store), prompter_(prompter), yield_(yield)
+{
+    displayFont_ = settings::readFont(store_, settings::section::ReadFont);
+    pos_.sortMode = static_cast<std::int16_t>(store_.get(settings::key::DefaultSort));
+}
+
+CTarveloDoc::~CTarveloDoc() = default;
+
+fs::path CTarveloDoc::packetFile(std::string_view extension) const
+{
+    return bluewave::packetFile(packetDir_, packetId_, extension);
+}
+
+fs::path CTarveloDoc::replyFile(std::string_view extension) const
+{
+    return bluewave::packetFile(replyDir_, packetId_, extension);
+}
+
+bool CTarveloDoc::setPathName(std::string path, bool addToRecentList)
+{
+    const bool recent = addToRecentList && !isInfPath(path);
+    platform::Document::setPathName(std::move(path), addToRecentList);
+    setTitle(upper(title()));
+    return recent;
+}
+
+// --- open ---------------------------------------------------------------
+
+bool CTarveloDoc::onOpenDocument(const std::string& path, packets::CurrentPacket& current)
+{
+    openCommand_ = current.openCommand;
+    closeCommand_ = current.closeCommand;
+    archiveType_ = current.archiveType;
+    packetDir_ = current.tempDirectory;
+    packetLock_ = std::shared_ptr<platform::DirectoryLock>(std::move(current.lock));
+    if (!packetLock_ && !packetDir_.empty())
+        packetLock_ = platform::DirectoryLock::acquire(packetDir_);
+    return openSteps(path);
+}
+
+bool CTarveloDoc::openSecondWindow(const CTarveloDoc& first)
+{
+    openCommand_ = first.openCommand_;
+    closeCommand_ = first.closeCommand_;
+    archiveType_ = first.archiveType_;
+    packetDir_ = first.packetDir_;
+    packetLock_ = first.packetLock_;
+    displayFont_ = first.displayFont_;
+    return openSteps(first.pathName());
+}
+
+bool CTarveloDoc::openSteps(const std::string& path)
+{
+    packetId_ = findPacketId(packetDir_).value_or("");
+    if (!makeListIndexName(text::CannotCreateTempFile))
+        return false;
+    kind_ = decidePacketKind(path);
+    if (kind_ == PacketKind::Qwk && !platform::fileExists(packetFile(".FTI")) && !convertQwk())
+        return false;
+
+    // Looked for before the reply directory is made, so a packet that cannot
+    // be read leaves nothing behind.
+    const fs::path fti = packetFile(".FTI");
+    const auto ftiSize = docfile::regularFileSize(fti);
+    if (!ftiSize) {
+        prompter_.tell(std::string(text::CantFind) + fti.string());
+        return false;
+    }
+    if (!makeReplyDirectory())
+        return false;
+    numberOfMessages_ = *ftiSize / FtiRecord::kSize;
+
+    copyHeaders();
+    createStatusFileIfMissing();
+    if (offerOldReplyPacket(false) == OldReplies::Failed)
+        return false;
+
+    buildPersonalIndex();
+    if (hooks_.packetEntry)
+        hooks_.packetEntry->enterPacket(*this);
+    else
+        enterPacketInFileOrder();
+    setModified(true);
+    setPathName(path);
+    return true;
+}
+
+bool CTarveloDoc::makeListIndexName(std::string_view failureText)
+{
+    const auto name = platform::uniqueTempName(packetDir_, kListIndexTemplate);
+    if (packetDir_.empty() || !name) {
+        prompter_.tell(std::string(failureText), Icon::Stop);
+        return false;
+    }
+    listIndexFile_ = packetDir_ / *name;
+    return true;
+}
+
+PacketKind CTarveloDoc::decidePacketKind(const std::string& path)
+{
+    if (isInfPath(path)) {
+        const std::string head = docfile::readAt(fs::path(path), 0, InfHeader::kSize);
+        header_ = InfHeader::fromBytes(docfile::bytesOf(head));
+        return header_.qwkFlag() == 0 ? PacketKind::BlueWave : PacketKind::Qwk;
+    }
+    return platform::fileExists(packetDir_ / kQwkMessagesName) ? PacketKind::Qwk
+                                                                : PacketKind::BlueWave;
+}
+
+bool CTarveloDoc::convertQwk()
+{
+    if (!hooks_.qwk) {
+        prompter_.tell(std::string(text::QwkConversionMissing), Icon::Stop);
+        return false;
+    }
+    return hooks_.qwk->convert(*this);
+}
+
+const CTarveloDoc* CTarveloDoc::documentSharingReplyDir() const
+{
+    if (replyDir_.empty())
+        return nullptr;
+    for (platform::Document* d : siblings()) {
+        const auto* other = dynamic_cast<const CTarveloDoc*>(d);
+        if (other && !other->closed_ && other->replyDir_ == replyDir_ && other->replyLock_)
+            return other;
+    }
+    return nullptr;
+}
+
+bool CTarveloDoc::makeReplyDirectory()
+{
+    const fs::path root = packets::temporaryRoot(store_);
+    replyDir_ = root.empty() ? fs::path() : root / (packetId_ + std::string(kReplyDirExtension));
+    if (const CTarveloDoc* other = documentSharingReplyDir()) {
+        replyLock_ = other->replyLock_;
+        return true;
+    }
+    if (replyDir_.empty() || (!isRealDirectory(replyDir_) && !platform::makePrivateDirectory(replyDir_))
+        || !isRealDirectory(replyDir_)) {
+        prompter_.tell(std::string(text::CannotCreateTempDirectory), Icon::Stop);
+        return false;
+    }
+    // Another running instance works in this directory: its clean-up would
+    // take our replies with it.
+    replyLock_ = platform::DirectoryLock::acquire(replyDir_);
+    if (!replyLock_) {
+        prompter_.tell(std::string(text::ReplyDirectoryInUse), Icon::Stop, replyDir_.string());
+        return false;
+    }
+    return true;
+}
+
+void CTarveloDoc::copyHeaders()
+{
+    const fs::path inf = packetFile(".INF");
+    docfile::Fd fd = docfile::openReadWrite(inf);
+    const bool writable = fd.valid();
+    if (!writable)
+        fd = docfile::openRead(inf);
+    if (!fd.valid())
+        return;
+    const std::string head = docfile::readAt(fd, 0, InfHeader::kSize);
+    header_ = InfHeader::fromBytes(docfile::bytesOf(head));
+    // A header cut short is read as far as it goes but copied nowhere.
+    if (head.size() < InfHeader::kSize)
+        return;
+    header_.setArchiveType(static_cast<std::uint8_t>(packets::code(archiveType_)));
+    header_.setQwkFlag(kind_ == PacketKind::BlueWave ? 0 : 1);
+    if (writable) {
+        docfile::writeAt(fd, 0, docfile::textOf(header_.bytes));
+    }
+    fd.close();
+    writeBoardCopy(inf);
+}
+
+void CTarveloDoc::writeBoardCopy(const fs::path& packetInf)
+{
+    const fs::path folder = folderSetting(store_, settings::key::DefaultMailPath);
+    const fs::path target = fileInFolder(folder, packetId_ + ".Inf");
+    const auto tmpName = platform::uniqueTempName(folder, kBoardCopyTemplate);
+    if (!tmpName)
+        return;
+    const fs::path tmp = folder / *tmpName;
+    docfile::Fd out = docfile::createExclusive(tmp);
+    docfile::Fd in = docfile::openRead(packetInf);
+    bool ok = out.valid() && in.valid() &&
+              docfile::writeAll(out, docfile::textOf(header_.bytes));
+    const std::uint64_t size = docfile::sizeOf(in);
+    for (std::uint64_t at = InfHeader::kSize; ok && at < size; at += kCopyBlock) {
+        yield_.yield();
+        const std::string block = docfile::readAt(in, at, kCopyBlock);
+        if (block.empty())
+            break;
+        ok = docfile::writeAll(out, block);
+    }
+    ok = out.close() && ok;
+    std::error_code ec;
+    if (ok)
+        fs::rename(tmp, target, ec);
+    if (!ok || ec)
+        fs::remove(tmp, ec);
+}
+
+void CTarveloDoc::createStatusFileIfMissing()
+{
+    const fs::path xti = packetFile(".XTI");
+    if (docfile::openRead(xti).valid())
+        return;
+    docfile::Fd fd = docfile::createReplacing(xti);
+    static const std::string kZeros(kCopyBlock, '\0');
+    std::uint64_t left = numberOfMessages_ * XtiRecord::kSize;
+    bool ok = fd.valid();
+    while (ok && left > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kZeros.size()));
+        ok = docfile::writeAll(fd, std::string_view(kZeros.data(), n));
+        left -= n;
+    }
+    fd.close();
+}
+
+CTarveloDoc::OldReplies CTarveloDoc::offerOldReplyPacket(bool alwaysAsk)
+{
+    if (!platform::findEntries(replyDir_, packetId_ + ".UP?", platform::EntryKind::File).empty())
+        return OldReplies::None;
+    const fs::path folder = folderSetting(store_, settings::key::ReplyPath);
+    if (const auto old = platform::findNoCase(folder, packetId_ + ".New")) {
+        const int handling = alwaysAsk ? 2 : store_.get(settings::key::ReplyHandling);
+        bool open = handling == 0;
+        if (handling != 0 && handling != 1) {
+            const platform::Message question{
+                text::oldReplyPacketQuestion(fileTimeText(*old)), {}, Buttons::YesNo,
+                Icon::Question, 0};
+            open = prompter_.ask(question) == Answer::Yes;
+        }
+        if (!open) {
+            std::error_code ec;
+            fs::remove(*old, ec);
+            return OldReplies::Deleted;
+        }
+        return unpackOldReplyPacket(*old) ? OldReplies::Opened : OldReplies::Failed;
+    }
+    if (alwaysAsk && hooks_.qwk) {
+        if (const auto rep = platform::findNoCase(folder, packetId_ + ".Rep"))
+            hooks_.qwk->importReplyPacket(*this, *rep);
+    }
+    return OldReplies::None;
+}
+
+bool CTarveloDoc::unpackOldReplyPacket(const fs::path& packet)
+{
+    switch (packets::extractInto(openCommand_, packet, replyDir_, prompter_, yield_)) {
+    case packets::ArchiverRun::NotFound:
+    case packets::ArchiverRun::Busy:
+        return false;
+    case packets::ArchiverRun::NotStarted: // told; the files show what is there
+    case packets::ArchiverRun::Ran:
+        break;
+    }
+    updateAllViews(0);
+    yield_.yield();
+    return true;
+}
+
+// --- new reply packet ----------------------------------------------------
+
+bool CTarveloDoc::onNewDocument(packets::CurrentPacket& current, std::string packetId)
+{
+    openCommand_ = current.openCommand;
+    closeCommand_ = current.closeCommand;
+    archiveType_ = current.archiveType;
+    packetDir_ = current.tempDirectory;
+    packetLock_ = std::shared_ptr<platform::DirectoryLock>(std::move(current.lock));
+    if (!packetLock_ && !packetDir_.empty())
+        packetLock_ = platform::DirectoryLock::acquire(packetDir_);
+    packetId_ = std::move(packetId);
+
+    if (!makeListIndexName(text::CannotCreateTempDirectory) || !makeReplyDirectory())
+        return false;
+
+    const fs::path inf = packetFile(".INF");
+    const std::string head = docfile::readAt(inf, 0, InfHeader::kSize + InfArea::kSize);
+    const auto bytes = docfile::bytesOf(head);
+    header_ = InfHeader::fromBytes(bytes);
+    pos_.areaInfo = InfArea::fromBytes(bytes.size() > InfHeader::kSize
+                                           ? bytes.subspan(InfHeader::kSize)
+                                           : std::span<const std::uint8_t>());
+    setPathName(inf.string(), false);
+    pos_.area = MixRecord{};
+    pos_.area.setAreaNumber(pos_.areaInfo.areaNumber());
+    kind_ = header_.qwkFlag() == 0 ? PacketKind::BlueWave : PacketKind::Qwk;
+    personalCount_ = 0;
+    pos_.currentIndex = 0;
+    setModified(true);
+
+    return offerOldReplyPacket(true) != OldReplies::Failed;
+}
+
+// --- close ----------------------------------------------------------------
+
+bool CTarveloDoc::anotherDocumentHasPath() const
+{
+    for (platform::Document* d : siblings()) {
+        const auto* other = dynamic_cast<const CTarveloDoc*>(d);
+        if (other && !other->closed_ && !pathName().empty() && other->pathName() == pathName())
+            return true;
+    }
+    return false;
+}
+
+bool CTarveloDoc::saveModified()
+{
+    if (closed_)
+        return true;
+    if (anotherDocumentHasPath()) {
+        closed_ = true;
+        return true;
+    }
+    if (!closeSequence())
+        return false;
+    cleanUp();
+    return true;
+}
+
+bool CTarveloDoc::closeSequence()
+{
+    const std::string title = platform::fileNameOf(pathName());
+    const auto ask = [&](std::string_view text, int defaultButton) {
+        return prompter_.ask(platform::Message{std::string(text), title, Buttons::YesNoCancel,
+                                               Icon::Question, defaultButton});
+    };
+
+    bool saveLast = false;
+    if (docfile::regularFileSize(packetFile(".XTI")).value_or(0) > 0) {
+        const int setting = store_.get(settings::key::SaveLast);
+        saveLast = setting != 0;
+        if (setting == 2) {
+            const Answer a = ask(text::SaveLastReadPointers, 0);
+            if (a == Answer::Cancel)
+                return false;
+            saveLast = a == Answer::Yes;
+        }
+    }
+
+    bool deletePacket = false;
+    const auto messages = platform::findNoCase(packetDir_, kQwkMessagesName);
+    const std::uint64_t textSize = std::max(docfile::regularFileSize(packetFile(".DAT")).value_or(0),
+                                            messages ? platform::fileSize(*messages) : 0);
+    if (textSize > 0) {
+        const int setting = store_.get(settings::key::DeleteOnClose);
+        deletePacket = setting != 0;
+        if (setting == 2) {
+            const Answer a = ask(text::DeletePacket, 1);
+            if (a == Answer::Cancel)
+                return false;
+            deletePacket = a == Answer::Yes;
+        }
+    }
+
+    bool saveRepliesNow = false;
+    if (!documentSharingReplyDir()) {
+        if (hooks_.writeWindows && !hooks_.writeWindows->closeWriteWindows(replyDir_))
+            return false;
+        if (platform::fileExists(replyFile(".UPL")) || platform::fileExists(replyFile(".REQ"))) {
+            saveRepliesNow = true;
+            if (store_.get(settings::key::AskSaveReply) == 1) {
+                const Answer a = ask(text::SaveReplies, 0);
+                if (a == Answer::Cancel)
+                    return false;
+                saveRepliesNow = a == Answer::Yes;
+            }
+        }
+    }
+
+    // The pointers travel inside the packet; a packet about to be deleted
+    // loses nothing when they do not get there.
+    if (saveLast && !saveLastReadPointers() && !deletePacket) {
+        const platform::Message question{std::string(text::LastReadNotSaved), title,
+                                         Buttons::YesNo, Icon::Exclamation, 1};
+        if (prompter_.ask(question) != Answer::Yes)
+            return false;
+    }
+
+    if (saveRepliesNow && !saveReplies()) {
+        prompter_.tell(std::string(text::ErrorSavingReplies), Icon::None, packetId_);
+        return false;
+    }
+
+    if (deletePacket) {
+        std::error_code ec;
+        fs::remove(fs::path(pathName()), ec);
+    }
+    return true;
+}
+
+bool CTarveloDoc::saveLastReadPointers()
+{
+    const fs::path packet(pathName());
+    const docfile::Stamp before = docfile::stampOf(packet);
+    const auto run = packets::packFiles(closeCommand_, packet, packetFile(".XTI").string(),
+                                        prompter_, yield_);
+    if (run != packets::ArchiverRun::Ran)
+        return false;
+    const docfile::Stamp after = docfile::stampOf(packet);
+    return after.exists && after != before;
+}
+
+bool CTarveloDoc::saveReplies()
+{
+    const std::string folder = platform::withFolderSeparator(store_.get(settings::key::ReplyPath));
+    if (folder.empty()) {
+        prompter_.tell(std::string(text::NoReplyDirDefined));
+        return false;
+    }
+    if (!hooks_.replySaver)
+        return false;
+    const std::string ext = kind_ == PacketKind::BlueWave ? ".New" : ".REP";
+    ReplySaveRequest request;
+    request.kind = kind_;
+    request.replyDirectory = replyDir_;
+    request.packetId = packetId_;
+    request.closeCommand = closeCommand_;
+    request.replyPacket = fileInFolder(fs::path(folder), packetId_ + ext);
+    request.header = header_;
+    // The saver's word alone is not enough to delete the replies after.
+    return hooks_.replySaver->saveReplies(request) &&
+           docfile::regularFileSize(request.replyPacket).value_or(0) > 0;
+}
+
+bool CTarveloDoc::onSaveDocument()
+{
+    if (!platform::fileExists(replyFile(".UPL"))) {
+        prompter_.tell(std::string(text::NoRepliesToSave), Icon::Stop);
+        return false;
+    }
+    if (!saveReplies()) {
+        prompter_.tell(std::string(text::ErrorSavingReplies), Icon::None, packetId_);
+        return false;
+    }
+    return true;
+}
+
+void CTarveloDoc::deleteFilesIn(const fs::path& dir)
+{
+    if (dir.empty() || !isRealDirectory(dir))
+        return;
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        // A link is removed as a link; its target is never touched.
+        const bool removed = isRealDirectory(entry) ? platform::removeTree(entry)
+                                                    : fs::remove(entry, ec) && !ec;
+        if (!removed)
+            prompter_.tell(std::string(text::CannotDelete), Icon::Stop, entry.string());
+    }
+}
+
+void CTarveloDoc::cleanUp()
+{
+    const bool sharedReplies = documentSharingReplyDir() != nullptr;
+    deleteFilesIn(packetDir_);
+    if (!sharedReplies)
+        deleteFilesIn(replyDir_);
+    closed_ = true;
+    replyLock_.reset();
+    packetLock_.reset();
+    const auto removeDir = [&](const fs::path& dir) {
+        std::error_code ec;
+        if (dir.empty() || !isRealDirectory(dir))
+            return;
+        if (!fs::remove(dir, ec) || ec)
+            prompter_.tell(std::string(text::CannotRemove), Icon::Stop, dir.string());
+    };
+    if (!sharedReplies)
+        removeDir(replyDir_);
+    removeDir(packetDir_);
+}
+
+} // namespace tarvelo::bluewave
