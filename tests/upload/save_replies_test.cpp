@@ -1,0 +1,199 @@
+#include "upload/save_replies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_dir.h"
+#include "upload/reply_deletion.h"
+#include "upload_fixture.h"
+
+namespace tarvelo::upload {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+using fixture::ReplySpec;
+
+constexpr const char* kZipClose = "Tquz.Exe %f %d -c";
+
+std::string pathWithTquz()
+{
+    const char* old = std::getenv("PATH");
+    return std::string(TQUZ_DIR) + ":" + (old ? old : "/usr/bin:/bin");
+}
+
+// Unpacks with Info-ZIP, the peer a board would use.
+Names unzipInto(const fs::path& archive, const fs::path& out)
+{
+    platform::NoYield yield;
+    const auto run = platform::runAndWait({"unzip", "-qq", "-o", archive.string(), "-d", out.string()}, yield);
+    EXPECT_TRUE(run.started());
+    EXPECT_EQ(run.exitStatus, 0) << "unzip " << archive;
+    return fs::exists(out) ? fixture::entriesOf(out) : Names{};
+}
+
+class SaveReplies : public ::testing::Test {
+protected:
+    SaveRequest request(const fs::path& replyDir, PacketKind kind, const std::string& id,
+                        std::string closeTemplate = kZipClose)
+    {
+        SaveRequest r;
+        r.replyDir = replyDir;
+        r.packetId = id;
+        r.kind = kind;
+        r.header = fixture::sampleInf();
+        r.closeTemplate = std::move(closeTemplate);
+        r.replyFolder = folder_.string() + "/";
+        return r;
+    }
+
+    void expectSaved(const SaveResult& result, const fs::path& packet)
+    {
+        EXPECT_EQ(result.status, SaveStatus::Saved);
+        EXPECT_EQ(result.packet, packet);
+        EXPECT_TRUE(prompter_.shown().empty()) << prompter_.shown().front().text;
+    }
+
+    fixture::ScopedEnv path_{"PATH", pathWithTquz()};
+    testing::TempDir dir_;
+    fs::path folder_ = dir_.makeDir("replies");
+    testing::ScriptedPrompter prompter_;
+    platform::NoYield yield_;
+};
+
+TEST_F(SaveReplies, BlueWavePacketHoldsTheWholeReplyDirectoryAndNothingOlder)
+{
+    const fs::path replyDir = fixture::makeReplyDir(
+        dir_, {{.file = "1.001", .text = "first\r\n"},
+               {.file = "2.001", .text = "net\r\n", .echoTag = "NETMAIL",
+                .msgAttr = msg_attr::kNetmail}});
+    dir_.write("TESTBW.rpy/TESTBW.REQ", std::string("FILES.ZIP\0\0\0\0", 13));
+
+    expectSaved(saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW"), prompter_, yield_),
+                folder_ / "TESTBW.New");
+    EXPECT_EQ(unzipInto(folder_ / "TESTBW.New", dir_ / "first"),
+              (Names{"1.001", "2.001", "TESTBW.Net", "TESTBW.REQ", "TESTBW.Upi", "TESTBW.Upl"}));
+    EXPECT_EQ(dir_.read("first/TESTBW.Upl"), dir_.read("TESTBW.rpy/TESTBW.Upl"));
+
+    // a reply deleted since the last save must not stay in the packet
+    const std::vector<std::uint32_t> first{1};
+    ASSERT_TRUE(deleteReplies(replyDir, "TESTBW", PacketKind::BlueWave, first, "").ok);
+    expectSaved(saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW"), prompter_, yield_),
+                folder_ / "TESTBW.New");
+    EXPECT_EQ(unzipInto(folder_ / "TESTBW.New", dir_ / "second"),
+              (Names{"2.001", "TESTBW.Net", "TESTBW.REQ", "TESTBW.Upi", "TESTBW.Upl"}));
+    EXPECT_EQ(fs::file_size(dir_ / "second" / "TESTBW.Upi"), 55u); // only the netmail is left
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{"TESTBW.New"});
+}
+
+TEST_F(SaveReplies, QwkPacketHoldsTheMsgUnderThePeersSpelling)
+{
+    const fs::path replyDir =
+        fixture::makeReplyDir(dir_, {{.file = "7.001", .text = "hello\r\n", .echoTag = "7"}}, "BBSID");
+    dir_.write("replies/bbsid.rep", "an old packet");
+
+    expectSaved(saveReplies(request(replyDir, PacketKind::Qwk, "BBSID"), prompter_, yield_),
+                folder_ / "bbsid.rep");
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{"bbsid.rep"});
+    EXPECT_EQ(unzipInto(folder_ / "bbsid.rep", dir_ / "out"), Names{"BBSID.Msg"});
+    EXPECT_EQ(fs::file_size(dir_ / "out" / "BBSID.Msg"), 3u * 128u);
+}
+
+TEST_F(SaveReplies, LoneFileRequestsGetAnUploadHeader)
+{
+    const fs::path replyDir = dir_.makeDir("TESTBW.rpy");
+    dir_.write("TESTBW.rpy/testbw.req", std::string("FILES.ZIP\0\0\0\0", 13));
+    ASSERT_TRUE(hasRepliesToSave(replyDir, "TESTBW"));
+
+    expectSaved(saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW"), prompter_, yield_),
+                folder_ / "TESTBW.New");
+    EXPECT_EQ(unzipInto(folder_ / "TESTBW.New", dir_ / "out"),
+              (Names{"TESTBW.Upi", "TESTBW.Upl", "testbw.req"}));
+    EXPECT_EQ(fs::file_size(dir_ / "out" / "TESTBW.Upl"), 256u);
+}
+
+struct FailingCase {
+    const char* name;
+    const char* closeTemplate; // %o: a file that is not the .UPL
+    Names messages;
+};
+
+class SaveRepliesFailing : public SaveReplies, public ::testing::WithParamInterface<FailingCase> {};
+
+TEST_P(SaveRepliesFailing, KeepsTheOldPacketAndTheReplyDirectory)
+{
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "keep me"}});
+    const fs::path other = dir_.write("other.txt", "not a reply");
+    dir_.write("replies/TESTBW.New", "the old packet");
+    std::string templ = GetParam().closeTemplate;
+    if (const auto at = templ.find("%o"); at != std::string::npos)
+        templ.replace(at, 2, other.string());
+
+    const SaveResult result =
+        saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW", templ), prompter_, yield_);
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(prompter_.texts(), GetParam().messages);
+    EXPECT_EQ(prompter_.shown().back().caption, "TESTBW");
+    EXPECT_EQ(dir_.read("replies/TESTBW.New"), "the old packet");
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{"TESTBW.New"});
+    EXPECT_EQ(dir_.read("TESTBW.rpy/1.001"), "keep me");
+    EXPECT_EQ(readReplies(replyDir / "TESTBW.Upl").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archivers, SaveRepliesFailing,
+    ::testing::Values(
+        FailingCase{"ArchiverFails", "/bin/false %f %d", {"Error Saving Replies"}},
+        FailingCase{"ArchiverMissing", "NoSuchPacker.Exe %f %d",
+                    {"Can't Find 'NoSuchPacker.Exe'\r\nCheck your setup and path",
+                     "Error Saving Replies"}},
+        // a real zip, but not of this save's replies
+        FailingCase{"PacketWithoutTheUpl", "zip -jq %f %o", {"Error Saving Replies"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveReplies, NothingToSaveAndNoReplyFolderAreTold)
+{
+    const fs::path empty = dir_.makeDir("EMPTY.rpy");
+    const SaveResult none = saveReplies(request(empty, PacketKind::BlueWave, "EMPTY"), prompter_, yield_);
+    EXPECT_EQ(none.status, SaveStatus::NothingToSave);
+    ASSERT_EQ(prompter_.texts(), Names{"No Replies To Save"});
+    EXPECT_EQ(prompter_.shown()[0].icon, platform::Icon::Stop);
+    prompter_.clearShown();
+
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "a"}});
+    SaveRequest noFolder = request(replyDir, PacketKind::BlueWave, "TESTBW");
+    noFolder.replyFolder.clear();
+    EXPECT_EQ(saveReplies(noFolder, prompter_, yield_).status, SaveStatus::Failed);
+    EXPECT_EQ(prompter_.texts(), (Names{"No Reply Dir Defined", "Error Saving Replies"}));
+}
+
+struct PendingCase {
+    const char* name;
+    const char* file;
+    bool pending;
+};
+
+class RepliesToSave : public ::testing::TestWithParam<PendingCase> {};
+
+TEST_P(RepliesToSave, UplOrReqInAnyCase)
+{
+    testing::TempDir dir;
+    if (*GetParam().file)
+        dir.write(GetParam().file, "x");
+    EXPECT_EQ(hasRepliesToSave(dir.path(), "TESTBW"), GetParam().pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RepliesToSave,
+                         ::testing::Values(PendingCase{"Upl", "TESTBW.Upl", true},
+                                           PendingCase{"PeerReq", "testbw.req", true},
+                                           PendingCase{"OnlyPdq", "TESTBW.PDQ", false},
+                                           PendingCase{"OtherBoard", "OTHER.UPL", false},
+                                           PendingCase{"Nothing", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace tarvelo::upload
