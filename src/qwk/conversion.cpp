@@ -1,0 +1,325 @@
+#include "qwk/conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <vector>
+
+#include "bluewave/packet_files.h"
+#include "bluewave/records.h"
+#include "packets/messages.h"
+#include "packets/temp_dirs.h"
+#include "platform/files.h"
+#include "platform/temp_names.h"
+#include "qwk/area_lists.h"
+#include "qwk/block_reader.h"
+#include "qwk/control_dat.h"
+#include "qwk/index_rebuild.h"
+#include "qwk/messages.h"
+#include "qwk/qwk_format.h"
+#include "upload/upl_file.h"
+
+namespace tarvelo::qwk {
+
+namespace fs = std::filesystem;
+using bluewave::FtiRecord;
+using bluewave::InfArea;
+using bluewave::InfHeader;
+using bluewave::MixRecord;
+
+namespace {
+
+constexpr std::uint16_t kQwkAreaFlags = 33; // the user takes it; bit 5 as the old reader set it
+constexpr std::uint8_t kPacketVersion = 2;
+constexpr std::size_t kIndexChunk = kIndexRecord * 4096;
+
+template <class R>
+void put(std::ostream& out, const R& record)
+{
+    out.write(reinterpret_cast<const char*>(record.bytes.data()), R::kSize);
+}
+
+std::uint16_t low16(std::int64_t value)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFFu);
+}
+
+std::uint16_t saturated16(std::uint64_t value)
+{
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(value, 0xFFFF));
+}
+
+// --- .INF and .AL1 ------------------------------------------------------------
+
+InfHeader headerFrom(const ControlHead& head)
+{
+    InfHeader inf;
+    inf.setSystemName(head.systemName);
+    inf.setSysopName(head.sysopName);
+    inf.setRegistration(head.registration);
+    inf.setBoardId(head.bbsId);
+    inf.setLoginName(head.userName);
+    inf.setAliasName(head.userName);
+    return inf;
+}
+
+void setFixedValues(InfHeader& inf)
+{
+    inf.setVersion(kPacketVersion);
+    inf.setStandardLengths();
+    inf.setNameLength(static_cast<std::uint8_t>(kNameLength));
+    inf.setSubjectLength(static_cast<std::uint8_t>(kNameLength));
+    inf.setQwkFlag(1);
+}
+
+InfArea areaFrom(const Conference& conference)
+{
+    InfArea area;
+    area.setAreaNumber(conference.number);
+    area.setEchoTag(conference.number);
+    area.setTitle(conference.name);
+    area.setFlags(kQwkAreaFlags);
+    area.setNetworkType(0);
+    return area;
+}
+
+// Writes the .INF (header, one area per conference, header again with the
+// reader files) and the .AL1 with the Replies, Personal and area records.
+void writeInfAndAreaList(ControlDatReader& control, InfHeader& inf, const fs::path& infPath,
+                         const fs::path& al1Path, std::uint32_t storedReplies, platform::Yield& yield)
+{
+    std::ofstream infOut(infPath, std::ios::binary | std::ios::trunc);
+    put(infOut, inf);
+    std::ofstream al1(al1Path, std::ios::binary | std::ios::trunc);
+    put(al1, repliesRecord(saturated16(storedReplies)));
+    // the count is known only after the messages; filled in then
+    put(al1, personalRecordAll(0));
+
+    const std::int64_t count = control.readConferenceCount();
+    for (std::int64_t i = 0; i < count; ++i) {
+        yield.yield();
+        // a count larger than the file gives no made-up areas
+        const auto conference = control.nextConference();
+        if (!conference)
+            break;
+        put(al1, AreaListRecord::make(conference->number, conference->number, conference->name, 0, 0));
+        put(infOut, areaFrom(*conference));
+    }
+
+    const auto readerFiles = control.readReaderFiles();
+    for (std::size_t i = 0; i < readerFiles.size(); ++i)
+        inf.setReaderFile(i, readerFiles[i]);
+    infOut.seekp(0);
+    put(infOut, inf);
+}
+
+void setPersonalTotal(const fs::path& al1Path, std::uint32_t personal)
+{
+    std::fstream al1(al1Path, std::ios::binary | std::ios::in | std::ios::out);
+    al1.seekp(AreaListRecord::kSize);
+    put(al1, personalRecordAll(saturated16(personal)));
+}
+
+// --- index files ----------------------------------------------------------------
+
+struct ConferenceIndex {
+    std::int64_t number = 0;
+    std::string areaNumber;
+    fs::path file;
+};
+
+// The conference index files, in ascending conference number (directory
+// order is a hash order on Linux). PERSONAL.NDX and any other name that is
+// not all digits is not a conference.
+std::vector<ConferenceIndex> conferenceIndexFiles(const fs::path& dir)
+{
+    constexpr std::string_view kExtension = ".NDX";
+    std::vector<ConferenceIndex> found;
+    for (const std::string& name : platform::findEntries(dir, "*.NDX", platform::EntryKind::File)) {
+        if (name.size() <= kExtension.size())
+            continue;
+        const std::string base = name.substr(0, name.size() - kExtension.size());
+        if (!std::all_of(base.begin(), base.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const std::int64_t number = decimalValue(base);
+        // "007" names area "7", the number CONTROL.DAT gives it
+        found.push_back({number, std::to_string(number), dir / name});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.number < b.number; });
+    return found;
+}
+
+bool hasConferenceIndex(const fs::path& dir)
+{
+    return !conferenceIndexFiles(dir).empty();
+}
+
+// --- .FTI -------------------------------------------------------------------------
+
+FtiRecord ftiFrom(const MessageHeader& header, std::uint64_t headerOffset, std::uint64_t messagesSize)
+{
+    FtiRecord fti;
+    fti.setFrom(trimmedField(header, MessageHeader::kFrom, kNameLength));
+    fti.setTo(trimmedField(header, MessageHeader::kTo, kNameLength));
+    fti.setSubject(trimmedField(header, MessageHeader::kSubject, kNameLength));
+    fti.setDate(dateText(header));
+    // whole fields: QWK numbers pass 99999; the record keeps 16 bits
+    fti.setMsgNumber(low16(decimalValue(header.field(1, 7))));
+    fti.setReplyTo(
+        low16(decimalValue(header.field(MessageHeader::kReference, MessageHeader::kReferenceWidth))));
+    fti.setReplyAt(0);
+    const std::uint64_t textOffset = headerOffset + kBlock;
+    const std::int64_t blocks = statedBlockCount(header);
+    const std::uint64_t stated = blocks > 1 ? static_cast<std::uint64_t>(blocks - 1) * kBlock : 0;
+    const std::uint64_t available = messagesSize > textOffset ? messagesSize - textOffset : 0;
+    fti.setTextOffset(static_cast<std::uint32_t>(textOffset));
+    fti.setTextLength(static_cast<std::uint32_t>(std::min(stated, available)));
+    fti.setFlags(ftiFlagsOf(header.status()));
+    return fti;
+}
+
+struct AreaTotals {
+    std::uint64_t total = 0;
+    std::uint64_t personal = 0;
+};
+
+class AreaConverter {
+public:
+    AreaConverter(BlockReader& messages, std::ostream& fti, std::string login, platform::Yield& yield)
+        : messages_(messages), fti_(fti), login_(std::move(login)), yield_(yield)
+    {
+    }
+
+    AreaTotals convert(const fs::path& index)
+    {
+        AreaTotals totals;
+        std::ifstream in(index, std::ios::binary);
+        std::vector<char> chunk(kIndexChunk);
+        while (in) {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            // a partial record at the end of the file is no record
+            for (std::size_t at = 0; at + kIndexRecord <= got; at += kIndexRecord)
+                convertOne(chunk.data() + at, totals);
+        }
+        return totals;
+    }
+
+private:
+    void convertOne(const char* record, AreaTotals& totals)
+    {
+        yield_.yield();
+        std::array<std::uint8_t, 4> mbf{};
+        std::copy(record, record + 4, mbf.begin());
+        const auto offset = headerOffsetOf(mbf);
+        // An index that points beyond MESSAGES.DAT names no message; the
+        // area's total counts only the records written.
+        if (!offset || messages_.read(*offset, header_.bytes) < kBlock)
+            return;
+        const FtiRecord fti = ftiFrom(header_, *offset, messages_.size());
+        put(fti_, fti);
+        ++totals.total;
+        if (isPersonalExact(fti.to(), login_, login_))
+            ++totals.personal;
+    }
+
+    BlockReader& messages_;
+    std::ostream& fti_;
+    std::string login_;
+    platform::Yield& yield_;
+    MessageHeader header_;
+};
+
+struct MessageTotals {
+    std::uint64_t messages = 0;
+    std::uint64_t personal = 0;
+};
+
+MessageTotals writeFtiAndMix(const fs::path& dir, const fs::path& ftiPath, const fs::path& mixPath,
+                             const std::string& login, platform::Yield& yield)
+{
+    const auto messagesPath = platform::findNoCase(dir, kMessagesDat);
+    BlockReader messages(messagesPath ? *messagesPath : fs::path());
+    std::ofstream fti(ftiPath, std::ios::binary | std::ios::trunc);
+    AreaConverter converter(messages, fti, login, yield);
+
+    MessageTotals totals;
+    std::vector<MixRecord> mix;
+    for (const ConferenceIndex& index : conferenceIndexFiles(dir)) {
+        MixRecord m;
+        m.setAreaNumber(index.areaNumber);
+        m.setFtiOffset(static_cast<std::uint32_t>(totals.messages * FtiRecord::kSize));
+        const AreaTotals area = converter.convert(index.file);
+        m.setTotal(saturated16(area.total));
+        m.setPersonal(saturated16(area.personal));
+        mix.push_back(m);
+        totals.messages += area.total;
+        totals.personal += area.personal;
+    }
+    if (mix.empty())
+        mix.emplace_back(); // readers expect at least one record
+    std::ofstream mixOut(mixPath, std::ios::binary | std::ios::trunc);
+    for (const MixRecord& m : mix)
+        put(mixOut, m);
+    return totals;
+}
+
+} // namespace
+
+ConversionResult convertQwkPacket(const ConversionSetup& setup)
+{
+    PacedYield yield(setup.yield);
+
+    const auto controlPath = platform::findNoCase(setup.packetDir, kControlDat);
+    ControlDatReader control(controlPath ? *controlPath : fs::path());
+    if (!control.isOpen()) {
+        setup.prompter.tell(std::string(text::CantFindControlDat), platform::Icon::Stop);
+        return {};
+    }
+    const ControlHead head = control.readHead();
+    // every file of the set is named by it
+    if (!platform::isPlainFileName(head.bbsId)) {
+        setup.prompter.tell(std::string(text::BadBbsId), platform::Icon::Stop);
+        return {};
+    }
+
+    ConversionResult result;
+    result.packetId = head.bbsId;
+    const fs::path root = packets::temporaryRoot(setup.store);
+    result.replyDir = root.empty() ? fs::path() : root / (head.bbsId + ".rpy");
+    if (result.replyDir.empty() || !platform::makePrivateDirectory(result.replyDir)) {
+        setup.prompter.tell(std::string(packets::text::CannotCreateTempDirectory), platform::Icon::Stop);
+        return {};
+    }
+
+    InfHeader inf = headerFrom(head);
+    result.replies =
+        importEarlierReplyPacket(result.replyDir, head.bbsId, inf, setup.store, setup.prompter, setup.yield);
+    setFixedValues(inf);
+
+    const fs::path& dir = setup.packetDir;
+    const std::string& id = head.bbsId;
+    const fs::path al1 = bluewave::packetFile(dir, id, ext::Al1);
+    const std::uint32_t storedReplies =
+        upload::storedReplyCount(upload::replyDirFile(result.replyDir, id, upload::ext::Upl));
+    writeInfAndAreaList(control, inf, bluewave::packetFile(dir, id, ".Inf"), al1, storedReplies, yield);
+
+    if (!hasConferenceIndex(dir)) {
+        rebuildIndexFiles(dir, head.userName, head.userName, yield, setup.progress);
+        result.indexRebuilt = true;
+        setup.progress.setUpperText(text::ConvertingQwk);
+        setup.progress.setLowerText("");
+    }
+    const MessageTotals totals = writeFtiAndMix(dir, bluewave::packetFile(dir, id, ".Fti"),
+                                                bluewave::packetFile(dir, id, ".Mix"), head.userName, yield);
+    result.messages = totals.messages;
+    result.personalCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(totals.personal, 0xFFFFFFFF));
+    setPersonalTotal(al1, result.personalCount);
+
+    buildQwkAreaLists(dir, id, result.personalCount, setup.prompter);
+    result.converted = true;
+    return result;
+}
+
+} // namespace tarvelo::qwk

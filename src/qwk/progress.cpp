@@ -1,0 +1,19 @@
+#include "qwk/progress.h"
+
+namespace tarvelo::qwk {
+
+PacedYield::PacedYield(platform::Yield& inner, std::chrono::milliseconds interval)
+    : inner_(inner), interval_(interval), last_(std::chrono::steady_clock::now())
+{
+}
+
+void PacedYield::yield()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < interval_)
+        return;
+    last_ = now;
+    inner_.yield();
+}
+
+} // namespace tarvelo::qwk

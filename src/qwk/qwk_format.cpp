@@ -1,0 +1,151 @@
+#include "qwk/qwk_format.h"
+
+#include <bit>
+#include <cmath>
+
+namespace tarvelo::qwk {
+
+namespace {
+
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool namePrefixOf(std::string_view text, std::string_view name)
+{
+    return !name.empty() && startsWithNoCase(text, name);
+}
+
+} // namespace
+
+std::int64_t decimalValue(std::string_view text)
+{
+    constexpr std::int64_t kCeiling = 1'000'000'000'000'000LL;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value < kCeiling)
+            value = value * 10 + (text[i] - '0');
+    return negative ? -value : value;
+}
+
+double mbfValue(std::array<std::uint8_t, 4> mbf)
+{
+    if (mbf[3] == 0)
+        return 0.0;
+    const std::uint32_t mantissa = (static_cast<std::uint32_t>(mbf[2] | 0x80u) << 16) |
+                                   (static_cast<std::uint32_t>(mbf[1]) << 8) | mbf[0];
+    const double value = std::ldexp(static_cast<double>(mantissa), static_cast<int>(mbf[3]) - 129 - 23);
+    return (mbf[2] & 0x80u) != 0 ? -value : value;
+}
+
+std::array<std::uint8_t, 4> mbfFromBlock(std::uint32_t block)
+{
+    if (block == 0)
+        return {0, 0, 0, 0};
+    const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(block));
+    const std::uint32_t exponent = (bits >> 23) & 0xFFu;
+    const std::uint32_t mantissa = bits & 0x7FFFFFu;
+    return {static_cast<std::uint8_t>(mantissa & 0xFFu),
+            static_cast<std::uint8_t>((mantissa >> 8) & 0xFFu),
+            static_cast<std::uint8_t>((mantissa >> 16) & 0x7Fu),
+            static_cast<std::uint8_t>(exponent + 2)};
+}
+
+std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf)
+{
+    const double block = mbfValue(mbf);
+    // Block 1 is the packet header, never a message.
+    if (!(block >= 2.0) || block > 1e15)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(block - 1.0) * kBlock;
+}
+
+std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut)
+{
+    std::string text = header.field(offset, cut);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string dateText(const MessageHeader& header)
+{
+    std::string text = header.field(MessageHeader::kDate, MessageHeader::kDateWidth) + " " +
+                       header.field(MessageHeader::kTime, MessageHeader::kTimeWidth);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) == kDateDash)
+            c = '-';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+bool isPrivateStatus(std::uint8_t status)
+{
+    return status == '+' || status == '*' || status == '`' || status == '~';
+}
+
+std::uint16_t ftiFlagsOf(std::uint8_t status)
+{
+    std::uint16_t flags = 0;
+    if (isPrivateStatus(status))
+        flags |= bluewave::fti_flag::kPrivate;
+    if (status == '-' || status == '*' || status == '`' || status == '^' || status == '#')
+        flags |= bluewave::fti_flag::kReceived;
+    return flags;
+}
+
+std::int64_t statedBlockCount(const MessageHeader& header)
+{
+    return decimalValue(header.field(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (upper(text[i]) != upper(prefix[i]))
+            return false;
+    return true;
+}
+
+bool isPersonalExact(std::string_view to, std::string_view login, std::string_view alias)
+{
+    return (!login.empty() && equalsNoCase(to, login)) || (!alias.empty() && equalsNoCase(to, alias));
+}
+
+bool isPersonalPrefix(std::string_view to, std::string_view login, std::string_view alias)
+{
+    return namePrefixOf(to, login) || namePrefixOf(to, alias);
+}
+
+std::string withoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 33)
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string withoutTrailingControls(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 32)
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+} // namespace tarvelo::qwk

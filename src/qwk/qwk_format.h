@@ -1,0 +1,72 @@
+#pragma once
+// Pieces of the QWK download format that the conversion, the index rebuild
+// and the reply import share: numbers in text fields, MBF block numbers, the
+// fields of a 128-byte message header, the personal-name tests.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "upload/upload_records.h"
+
+namespace tarvelo::qwk {
+
+inline constexpr std::size_t kBlock = 128;
+inline constexpr std::size_t kIndexRecord = 5;
+inline constexpr std::size_t kNameLength = 24; // to, from, subject after the cut
+inline constexpr unsigned char kDateDash = 0xC4; // a line-drawing dash some boards write
+
+// The 128-byte header of a QWK message (same layout as a reply's header).
+using MessageHeader = upload::QwkHeader;
+
+// Leading blanks, an optional sign, digits up to the first non-digit; 0 when
+// there are none. Saturates far beyond any value a field can hold.
+std::int64_t decimalValue(std::string_view text);
+
+// The MBF single-precision number of an index record as a double
+// (three mantissa bytes, sign in the top bit of the third, exponent last,
+// bias 129).
+double mbfValue(std::array<std::uint8_t, 4> mbf);
+
+// A block number as MBF, through IEEE single precision as the format has it.
+std::array<std::uint8_t, 4> mbfFromBlock(std::uint32_t block);
+
+// Byte offset of the header block an index record points at; nullopt when
+// the number is not a message block (below 2, negative, not a number).
+std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf);
+
+// Header field text: the first `cut` bytes of the field, trailing blanks
+// removed.
+std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut);
+
+// The message's date field (8 + blank + 5) with 0xC4 dashes made "-".
+std::string dateText(const MessageHeader& header);
+
+// .FTI flag bits from the status character.
+std::uint16_t ftiFlagsOf(std::uint8_t status);
+// The private test alone (reply import).
+bool isPrivateStatus(std::uint8_t status);
+
+// Block count of the header, header included (6-character field).
+std::int64_t statedBlockCount(const MessageHeader& header);
+
+// ASCII case-insensitive equality and prefix test.
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+// The conversion's personal test: the to field (already cut to 24) equals a
+// name; an empty name matches nothing.
+bool isPersonalExact(std::string_view to, std::string_view login, std::string_view alias);
+// The rebuild's test: the to field begins with a name; an empty name
+// matches nothing.
+bool isPersonalPrefix(std::string_view to, std::string_view login, std::string_view alias);
+
+// Trailing characters with codes below 33 (blanks and controls) removed.
+std::string withoutTrailingBlanks(std::string_view text);
+// Trailing control characters (below 32) removed; blanks stay.
+std::string withoutTrailingControls(std::string_view text);
+
+} // namespace tarvelo::qwk
