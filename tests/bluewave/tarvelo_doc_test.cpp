@@ -1,0 +1,452 @@
+#include "bluewave/tarvelo_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bluewave/doc_texts.h"
+#include "bluewave/packet_files.h"
+#include "doc_fixture.h"
+
+namespace tarvelo::bluewave {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+using fixture::fileHolds;
+
+class PacketDocument : public fixture::DocFixture {
+protected:
+    void putReply(const CTarveloDoc& doc)
+    {
+        testing::writeFileBytes(doc.replyDirectory() / "DEMO.UPL", std::string(256 + 320, '\0'));
+        testing::writeFileBytes(doc.replyDirectory() / "1.001", "my reply\r\n");
+    }
+};
+
+TEST_F(PacketDocument, OpensAZippedBlueWavePacket)
+{
+    const fs::path packet = makePacket(fixture::kDemoPacket, "demo.su1");
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+
+    EXPECT_EQ(doc->packetId(), "DEMO");
+    EXPECT_EQ(doc->packetKind(), PacketKind::BlueWave);
+    EXPECT_EQ(doc->pathName(), packet.string()); // the case of the path is kept
+    EXPECT_EQ(doc->title(), "DEMO.SU1");
+    EXPECT_TRUE(doc->setPathName(packet.string()));
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->numberOfMessages(), 3u);
+
+    EXPECT_EQ(doc->replyDirectory(), root_ / "DEMO.rpy");
+    EXPECT_EQ(fs::status(doc->replyDirectory()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_EQ(doc->listIndexFile().parent_path(), doc->packetDirectory());
+
+    // One status record per message; the personal message shown is marked read.
+    const std::string xti = testing::readFileBytes(doc->packetFile(".XTI"));
+    EXPECT_EQ(xti, std::string("\0\0\0\0\x01\0", 6));
+
+    const std::string inf = testing::readFileBytes(doc->packetFile(".INF"));
+    const std::string copy = testing::readFileBytes(mail_ / "DEMO.Inf");
+    EXPECT_EQ(copy, inf);
+    ASSERT_GT(copy.size(), 301u);
+    EXPECT_EQ(copy[75], 22);
+    EXPECT_EQ(copy[301], 0);
+
+    // Mail to the user: the Personal list, in the area the message belongs to.
+    EXPECT_EQ(doc->personalCount(), 1u);
+    EXPECT_TRUE(doc->position().personalList);
+    EXPECT_EQ(doc->position().header.subject(), "For you");
+    EXPECT_EQ(doc->position().areaInfo.echoTag(), "CHAT");
+    EXPECT_EQ(doc->messageText(), "Hi John");
+    EXPECT_EQ(view_.hints, std::vector<int>{kHintNewMessage});
+}
+
+TEST_F(PacketDocument, WithoutPersonalMailEntersTheFirstAreaWithMessages)
+{
+    store_.set(settings::key::DefaultMailPath, (scratch_ / "nomail").string());
+    auto doc = open(makePacket(R"(
+id DEMO
+login Nobody Here
+area 1 | EMPTY | Empty
+area 2 | FULL | Full
+message
+area 2
+from A
+to B
+subject Only one
+text Text
+end
+)"));
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->position().personalList);
+    EXPECT_EQ(doc->position().area.areaNumber(), "2");
+    EXPECT_EQ(doc->position().header.subject(), "Only one");
+}
+
+TEST_F(PacketDocument, APacketWithoutMessagesShowsTheEmptyAreaText)
+{
+    auto doc = open(makePacket("id DEMO\nlogin Me\narea 1 | A | A\n"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->messageText(), text::EmptyArea);
+    EXPECT_EQ(fs::file_size(doc->packetFile(".XTI")), 0u);
+    EXPECT_EQ(view_.hints, std::vector<int>{kHintNewMessage});
+}
+
+struct InfPathCase {
+    const char* name;
+    std::uint8_t qwkFlag;
+    bool messagesDat;
+    PacketKind kind;
+};
+
+class OpenByInfPath : public fixture::DocFixture,
+                      public ::testing::WithParamInterface<InfPathCase> {};
+
+TEST_P(OpenByInfPath, Byte301DecidesTheKind)
+{
+    packets::CurrentPacket current = unpackedByHand();
+    const fs::path dir = current.tempDirectory;
+    std::string inf = testing::readFileBytes(dir / "DEMO.INF");
+    inf[301] = static_cast<char>(GetParam().qwkFlag);
+    testing::writeFileBytes(dir / "DEMO.INF", inf);
+    if (GetParam().messagesDat)
+        testing::writeFileBytes(dir / "MESSAGES.DAT", std::string(128, ' '));
+
+    auto doc = openUnpacked((dir / "DEMO.INF").string(), current);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->packetKind(), GetParam().kind);
+    EXPECT_FALSE(doc->setPathName((dir / "DEMO.INF").string())); // never a recent file
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OpenByInfPath,
+    ::testing::Values(InfPathCase{"BlueWaveDespiteMessagesDat", 0, true, PacketKind::BlueWave},
+                      InfPathCase{"ConvertedQwk", 1, false, PacketKind::Qwk}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacketDocument, QwkPacketWithoutConversionFailsWithAMessage)
+{
+    packets::CurrentPacket current = unpackedByHand("kind qwk\nid DEMO\nlogin Me\narea 1 | A | A\n");
+    prompter_.expect(std::string(text::QwkConversionMissing), Answer::Ok);
+    EXPECT_FALSE(openUnpacked((mail_ / "DEMO.QWK").string(), current));
+}
+
+TEST_F(PacketDocument, MissingFtiIsReportedAndLeavesNoReplyDirectory)
+{
+    packets::CurrentPacket current = unpackedByHand();
+    const fs::path fti = current.tempDirectory / "DEMO.FTI";
+    fs::remove(fti);
+    prompter_.expect(std::string(text::CantFind) + fti.string(), Answer::Ok);
+    EXPECT_FALSE(openUnpacked((mail_ / "DEMO.SU1").string(), current));
+    EXPECT_FALSE(fs::exists(root_ / "DEMO.rpy"));
+}
+
+TEST_F(PacketDocument, NeverWritesThroughALinkInThePacketDirectory)
+{
+    packets::CurrentPacket current = unpackedByHand();
+    const fs::path outside = scratch_.write("outside.bin", "keep me");
+    fs::create_symlink(outside, current.tempDirectory / "DEMO.XTI");
+    fs::create_symlink(outside, current.tempDirectory / "Personal.Idx");
+    auto doc = openUnpacked((mail_ / "DEMO.SU1").string(), current);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(testing::readFileBytes(outside), "keep me");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(doc->packetFile(".XTI"))));
+    EXPECT_EQ(doc->personalCount(), 1u);
+}
+
+// --- the old reply packet ----------------------------------------------------
+
+struct OldReplyCase {
+    const char* name;
+    int handling;
+    std::optional<Answer> answer; // the question is asked when set
+    bool opened;
+};
+
+class OldReplyPacket : public fixture::DocFixture,
+                       public ::testing::WithParamInterface<OldReplyCase> {};
+
+TEST_P(OldReplyPacket, ReplyHandlingDecides)
+{
+    const fs::path packet = makePacket();
+    const fs::path old = makeOldReplyPacket("DEMO.UPL", std::string(256, '\0'));
+    std::tm when{};
+    when.tm_year = 124;
+    when.tm_mon = 2;
+    when.tm_mday = 17;
+    when.tm_hour = 21;
+    when.tm_min = 5;
+    const struct timespec times[2] = {{timegm(&when), 0}, {timegm(&when), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    store_.set(settings::key::ReplyHandling, GetParam().handling);
+    if (GetParam().answer) {
+        prompter_.expect("A Reply file from 03/17/24 at 09:05 PM exists.\r\nDo you want to open "
+                         "this file ?\r\nAnswering No will delete this file.",
+                         *GetParam().answer);
+    }
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(fs::exists(doc->replyDirectory() / "DEMO.UPL"), GetParam().opened);
+    EXPECT_EQ(fs::exists(old), GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, OldReplyPacket,
+    ::testing::Values(OldReplyCase{"AlwaysOpen", 0, std::nullopt, true},
+                      OldReplyCase{"AlwaysDelete", 1, std::nullopt, false},
+                      OldReplyCase{"AskYes", 2, Answer::Yes, true},
+                      OldReplyCase{"AskNo", 2, Answer::No, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- close ---------------------------------------------------------------------
+
+struct CloseCase {
+    const char* name;
+    int saveLast, deleteOnClose, askSaveReply;
+    std::vector<std::pair<std::string_view, Answer>> answers;
+    bool closes, packetKept, xtiPacked, repliesSaved;
+};
+
+class CloseSequence : public fixture::DocFixture,
+                      public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseSequence, AsksAndActsAsTheSettingsSay)
+{
+    const CloseCase& c = GetParam();
+    store_.set(settings::key::SaveLast, c.saveLast);
+    store_.set(settings::key::DeleteOnClose, c.deleteOnClose);
+    store_.set(settings::key::AskSaveReply, c.askSaveReply);
+    const fs::path packet = makePacket();
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    testing::writeFileBytes(doc->replyDirectory() / "DEMO.UPL", std::string(256 + 320, '\0'));
+    const fs::path packetDir = doc->packetDirectory();
+    const fs::path replyDir = doc->replyDirectory();
+    for (const auto& [question, answer] : c.answers)
+        prompter_.expect(std::string(question), answer);
+
+    EXPECT_EQ(doc->saveModified(), c.closes);
+    EXPECT_EQ(fs::exists(packet), c.packetKept);
+    if (c.packetKept)
+        EXPECT_EQ(fileHolds(packet, "DEMO.XTI"), c.xtiPacked);
+    EXPECT_EQ(saver_.requests.size(), c.repliesSaved ? 1u : 0u);
+    EXPECT_EQ(fs::exists(replyFolder_ / "DEMO.New"), c.repliesSaved);
+    EXPECT_EQ(fs::exists(packetDir), !c.closes);
+    EXPECT_EQ(fs::exists(replyDir / "DEMO.UPL"), !c.closes);
+    for (const platform::Message& m : prompter_.shown()) {
+        EXPECT_EQ(m.caption, "DEMO.SU1") << m.text;
+        EXPECT_EQ(m.defaultButton, m.text == text::DeletePacket ? 1 : 0) << m.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CloseSequence,
+    ::testing::Values(
+        CloseCase{"NothingAsked", 1, 0, 0, {}, true, true, true, true},
+        CloseCase{"AllAskedYes", 2, 2, 1,
+                  {{text::SaveLastReadPointers, Answer::Yes},
+                   {text::DeletePacket, Answer::Yes},
+                   {text::SaveReplies, Answer::Yes}},
+                  true, false, false, true},
+        CloseCase{"AllAskedNo", 2, 2, 1,
+                  {{text::SaveLastReadPointers, Answer::No},
+                   {text::DeletePacket, Answer::No},
+                   {text::SaveReplies, Answer::No}},
+                  true, true, false, false},
+        CloseCase{"NeitherKeptNorSaved", 0, 1, 0, {}, true, false, false, true},
+        CloseCase{"CancelLastRead", 2, 0, 0, {{text::SaveLastReadPointers, Answer::Cancel}},
+                  false, true, false, false},
+        CloseCase{"CancelDelete", 0, 2, 0, {{text::DeletePacket, Answer::Cancel}}, false, true,
+                  false, false},
+        CloseCase{"CancelSaveReplies", 0, 0, 1, {{text::SaveReplies, Answer::Cancel}}, false,
+                  true, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacketDocument, ASecondWindowClosesSilentlyAndTheLastOneAsks)
+{
+    const fs::path packet = makePacket();
+    auto first = open(packet);
+    ASSERT_TRUE(first);
+    auto second = makeDoc();
+    ASSERT_TRUE(second->openSecondWindow(*first));
+    EXPECT_EQ(second->packetDirectory(), first->packetDirectory());
+    EXPECT_EQ(second->personalCount(), first->personalCount());
+    EXPECT_NE(second->listIndexFile(), first->listIndexFile());
+
+    EXPECT_TRUE(first->saveModified()); // no question, nothing removed
+    EXPECT_TRUE(prompter_.shown().empty());
+    EXPECT_TRUE(fs::exists(second->packetDirectory()));
+    EXPECT_TRUE(fs::exists(second->replyDirectory()));
+    first.reset();
+
+    prompter_.expect(std::string(text::SaveLastReadPointers), Answer::No);
+    EXPECT_TRUE(second->saveModified());
+    EXPECT_FALSE(fs::exists(second->packetDirectory()));
+    EXPECT_FALSE(fs::exists(second->replyDirectory()));
+}
+
+TEST_F(PacketDocument, TwoPacketsOfOneBoardShareTheReplyDirectory)
+{
+    store_.set(settings::key::SaveLast, 0);
+    auto first = open(makePacket(fixture::kDemoPacket, "DEMO.SU1"));
+    auto second = open(makePacket(fixture::kDemoPacket, "DEMO.MO1"));
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->replyDirectory(), second->replyDirectory());
+    putReply(*first);
+
+    EXPECT_TRUE(first->saveModified()); // the other one saves the replies
+    EXPECT_TRUE(saver_.requests.empty());
+    EXPECT_TRUE(fs::exists(second->replyDirectory() / "1.001"));
+    EXPECT_FALSE(fs::exists(first->packetDirectory()));
+    EXPECT_TRUE(second->saveModified());
+    EXPECT_EQ(saver_.requests.size(), 1u);
+    EXPECT_FALSE(fs::exists(second->replyDirectory()));
+}
+
+// Regression: replies were deleted whatever the packer did.
+TEST_F(PacketDocument, RepliesStayUntilTheReplyPacketIsWritten)
+{
+    store_.set(settings::key::SaveLast, 0);
+    auto doc = open(makePacket());
+    ASSERT_TRUE(doc);
+    putReply(*doc);
+    const fs::path replyDir = doc->replyDirectory();
+
+    for (const auto mode : {fixture::FakeReplySaver::Mode::Fail,
+                            fixture::FakeReplySaver::Mode::ClaimWithoutPacket}) {
+        saver_.mode = mode;
+        prompter_.clearShown();
+        EXPECT_FALSE(doc->saveModified());
+        ASSERT_EQ(prompter_.shown().size(), 1u);
+        EXPECT_EQ(prompter_.shown()[0].text, text::ErrorSavingReplies);
+        EXPECT_EQ(prompter_.shown()[0].caption, "DEMO");
+        EXPECT_EQ(testing::readFileBytes(replyDir / "1.001"), "my reply\r\n");
+        EXPECT_TRUE(fs::exists(doc->packetDirectory()));
+    }
+
+    saver_.mode = fixture::FakeReplySaver::Mode::Pack;
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_TRUE(fileHolds(replyFolder_ / "DEMO.New", "1.001"));
+    EXPECT_FALSE(fs::exists(replyDir));
+}
+
+TEST_F(PacketDocument, NoReplyFolderKeepsTheWindowOpen)
+{
+    store_.set(settings::key::SaveLast, 0);
+    store_.set(settings::key::ReplyPath, "");
+    auto doc = open(makePacket());
+    ASSERT_TRUE(doc);
+    putReply(*doc);
+    EXPECT_FALSE(doc->saveModified());
+    EXPECT_EQ(prompter_.texts(), (std::vector<std::string>{std::string(text::NoReplyDirDefined),
+                                                          std::string(text::ErrorSavingReplies)}));
+    EXPECT_TRUE(fs::exists(doc->replyDirectory() / "1.001"));
+}
+
+TEST_F(PacketDocument, AFailedLastReadPackLetsTheUserChoose)
+{
+    store_.set(settings::key::CloseZip, "nosuchpacker %f %d");
+    store_.set(settings::key::SaveLast, 1);
+    auto doc = open(makePacket());
+    ASSERT_TRUE(doc);
+
+    prompter_.expect(std::string(text::LastReadNotSaved), Answer::No);
+    EXPECT_FALSE(doc->saveModified());
+    EXPECT_TRUE(prompter_.wasShown("Can't Find 'nosuchpacker'\r\nCheck your setup and path"));
+    EXPECT_TRUE(fs::exists(doc->packetDirectory()));
+
+    prompter_.expect(std::string(text::LastReadNotSaved), Answer::Yes);
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_FALSE(fs::exists(doc->packetDirectory()));
+}
+
+TEST_F(PacketDocument, WriteWindowsCanStopTheClose)
+{
+    struct Host final : WriteWindowHost {
+        bool closeWriteWindows(const fs::path& dir) override
+        {
+            asked.push_back(dir);
+            return allow;
+        }
+        bool allow = false;
+        std::vector<fs::path> asked;
+    } host;
+    hooks_.writeWindows = &host;
+    store_.set(settings::key::SaveLast, 0);
+    auto doc = open(makePacket());
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->saveModified());
+    EXPECT_EQ(host.asked, std::vector<fs::path>{doc->replyDirectory()});
+    host.allow = true;
+    EXPECT_TRUE(doc->saveModified());
+}
+
+// --- new reply packet --------------------------------------------------------------
+
+class NewReplyPacket : public fixture::DocFixture {
+protected:
+    // What File New leaves: the board copy's header and areas, an empty packet.
+    packets::CurrentPacket fileNew()
+    {
+        packets::CurrentPacket current = unpackedByHand();
+        const fs::path dir = current.tempDirectory;
+        fs::remove(dir / "DEMO.XTI");
+        testing::writeFileBytes(dir / "DEMO.FTI", "");
+        testing::writeFileBytes(dir / "DEMO.DAT", "");
+        return current;
+    }
+};
+
+TEST_F(NewReplyPacket, TakesFileNewsValuesAndAlwaysAsksAboutAnOldPacket)
+{
+    store_.set(settings::key::ReplyHandling, 1);
+    const fs::path old = makeOldReplyPacket("DEMO.UPL", std::string(256, '\0'));
+    packets::CurrentPacket current = fileNew();
+    const fs::path dir = current.tempDirectory;
+    prompter_.answerNext(Answer::No);
+
+    auto doc = makeDoc();
+    ASSERT_TRUE(doc->onNewDocument(current, "DEMO"));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(doc->pathName(), (dir / "DEMO.INF").string());
+    EXPECT_EQ(doc->title(), "DEMO.INF");
+    EXPECT_EQ(doc->position().areaInfo.echoTag(), "GENERAL");
+    EXPECT_EQ(doc->position().area.areaNumber(), "1");
+    EXPECT_EQ(doc->packetKind(), PacketKind::BlueWave);
+    EXPECT_TRUE(doc->isModified());
+
+    EXPECT_TRUE(doc->saveModified()); // nothing to ask: no status file, no text
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_FALSE(fs::exists(doc->replyDirectory()));
+}
+
+TEST_F(NewReplyPacket, HandsAnOldQwkReplyPacketToTheConversion)
+{
+    struct Qwk final : QwkConversion {
+        bool convert(CTarveloDoc&) override { return false; }
+        bool importReplyPacket(CTarveloDoc& doc, const fs::path& rep) override
+        {
+            imported = rep;
+            return true;
+        }
+        fs::path imported;
+    } qwk;
+    hooks_.qwk = &qwk;
+    const fs::path rep = scratch_.write("replies/demo.rep", "zip bytes");
+    packets::CurrentPacket current = fileNew();
+    auto doc = makeDoc();
+    ASSERT_TRUE(doc->onNewDocument(current, "DEMO"));
+    EXPECT_EQ(qwk.imported, rep);
+}
+
+} // namespace
+} // namespace tarvelo::bluewave
