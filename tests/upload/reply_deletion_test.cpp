@@ -69,8 +69,9 @@ TEST_P(DeletingTheLastReply, CleansUpWhatBelongedToIt)
         left.push_back("TESTBW.Upl");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(fixture::entriesOf(replyDir), left);
-    if (c.uplStays)
+    if (c.uplStays) {
         EXPECT_EQ(fs::file_size(replyDir / "TESTBW.Upl"), 256u);
+    }
     EXPECT_EQ(fixture::entriesOf(folder), c.packetsLeft);
 }
 

@@ -73,8 +73,8 @@ inline std::uint32_t utcSeconds(int year, int month, int day, int hour, int minu
 }
 
 struct ReplySpec {
-    std::string file;   // text file name in the record
-    std::string text;   // its content
+    std::string file{}; // text file name in the record
+    std::string text{}; // its content
     bool writeText = true;
     std::string to = "Bob Smith";
     std::string subject = "Re: Hello";
