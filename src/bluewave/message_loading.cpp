@@ -315,6 +315,9 @@ void CTarveloDoc::loadText()
         raw = qwkTextToCr(docfile::readAt(*messages, pos_.header.textOffset(),
                                           static_cast<std::size_t>(length)));
     }
+    // A text cut off by the end of its file shows as an empty one.
+    if (raw.empty())
+        raw = " ";
     messageText_ = wrapLines(normalizeLineEnds(raw));
 }
 
@@ -378,19 +381,19 @@ void CTarveloDoc::positionOnFirstUnread(std::uint32_t firstGlobalNumber, const f
     const std::int32_t length = pos_.area.total();
     if (length <= 0)
         return;
-    const std::string list = docfile::regularFileSize(listIndexFile_)
-                                 ? docfile::readAt(listIndexFile_, 0, std::size_t(length) * 4)
-                                 : std::string();
     const bool fromList = docfile::regularFileSize(listIndexFile_).has_value();
+    const std::string list =
+        fromList ? docfile::readAt(listIndexFile_, 0, std::size_t(length) * 4) : std::string();
     const docfile::Fd status = docfile::openRead(xti);
 
     std::int32_t counter = -1;
     for (;;) {
         const std::int32_t entry = counter + 1;
         std::uint64_t global = std::uint64_t{firstGlobalNumber} + std::uint64_t(entry);
-        if (fromList)
-            global = u32At(std::string_view(list).substr(std::min(list.size(), std::size_t(entry) * 4)))
-                     / FtiRecord::kSize;
+        if (fromList) {
+            const std::size_t at = std::min(list.size(), std::size_t(entry) * 4);
+            global = u32At(std::string_view(list).substr(at)) / FtiRecord::kSize;
+        }
         const std::string record = docfile::readAt(status, global * XtiRecord::kSize, XtiRecord::kSize);
         pos_.currentStatus = XtiRecord::fromBytes(docfile::bytesOf(record));
         const bool unread = (pos_.currentStatus.status() & xti_flag::kRead) == 0;
