@@ -13,7 +13,7 @@ namespace tarvelo::upload {
 namespace {
 
 namespace fs = std::filesystem;
-using fixture::ReplySpec;
+using fixture::ReplyInput;
 
 const std::string E3(1, '\xE3');
 
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class QwkReplies : public ::testing::Test {
 protected:
-    std::vector<QwkMessage> write(const std::vector<ReplySpec>& replies)
+    std::vector<QwkMessage> write(const std::vector<ReplyInput>& replies)
     {
         replyDir_ = fixture::makeReplyDir(dir_, replies, "BBSID");
         EXPECT_TRUE(writeQwkReplies(replyDir_, "BBSID", prompter_, december2026));

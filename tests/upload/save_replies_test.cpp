@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-using fixture::ReplySpec;
+using fixture::ReplyInput;
 
 constexpr const char* kZipClose = "Tquz.Exe %f %d -c";
 

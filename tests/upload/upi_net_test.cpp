@@ -53,8 +53,8 @@ protected:
 
 TEST_F(UpiAndNet, OneEchoAndOneNetmailReplyGiveOneRecordEach)
 {
-    fixture::ReplySpec echo{.file = "12.001", .text = "hi\r\n", .msgAttr = msg_attr::kPrivate};
-    fixture::ReplySpec net{.file = "3.001", .text = "net\r\n", .echoTag = "NETMAIL",
+    fixture::ReplyInput echo{.file = "12.001", .text = "hi\r\n", .msgAttr = msg_attr::kPrivate};
+    fixture::ReplyInput net{.file = "3.001", .text = "net\r\n", .echoTag = "NETMAIL",
                            .msgAttr = msg_attr::kNetmail, .replyTo = 0x12345};
     const fs::path replyDir = fixture::makeReplyDir(dir_, {echo, net});
     // the netmail one saved at 9:05:03 on 5 January 1995

@@ -72,7 +72,7 @@ inline std::uint32_t utcSeconds(int year, int month, int day, int hour, int minu
     return static_cast<std::uint32_t>(::timegm(&tm));
 }
 
-struct ReplySpec {
+struct ReplyInput {
     std::string file{}; // text file name in the record
     std::string text{}; // its content
     bool writeText = true;
@@ -83,31 +83,31 @@ struct ReplySpec {
     std::uint32_t replyTo = 0;
 };
 
-inline UplRecord makeRecord(const ReplySpec& spec)
+inline UplRecord makeRecord(const ReplyInput& input)
 {
     UplRecord r;
     r.setFrom("John Doe");
-    r.setTo(spec.to);
-    r.setSubject(spec.subject);
-    r.setMsgAttr(spec.msgAttr);
+    r.setTo(input.to);
+    r.setSubject(input.subject);
+    r.setMsgAttr(input.msgAttr);
     r.setDate(utcSeconds(2026, 12, 16, 23, 59, 0));
-    r.setReplyTo(spec.replyTo);
-    r.setFileName(spec.file);
-    r.setEchoTag(spec.echoTag);
+    r.setReplyTo(input.replyTo);
+    r.setFileName(input.file);
+    r.setEchoTag(input.echoTag);
     return r;
 }
 
 // A reply directory "ID.rpy" under dir with a .UPL holding the replies.
 inline std::filesystem::path makeReplyDir(const testing::TempDir& dir,
-                                          const std::vector<ReplySpec>& replies,
+                                          const std::vector<ReplyInput>& replies,
                                           const std::string& packetId = "TESTBW")
 {
     const std::filesystem::path replyDir = dir.makeDir(packetId + ".rpy");
     std::string upl(io::bytesOf(makeUplHeader(sampleInf())));
-    for (const ReplySpec& spec : replies) {
-        upl += io::bytesOf(makeRecord(spec));
-        if (spec.writeText && platform::isPlainFileName(spec.file))
-            testing::writeFileBytes(replyDir / spec.file, spec.text);
+    for (const ReplyInput& input : replies) {
+        upl += io::bytesOf(makeRecord(input));
+        if (input.writeText && platform::isPlainFileName(input.file))
+            testing::writeFileBytes(replyDir / input.file, input.text);
     }
     testing::writeFileBytes(replyDir / (packetId + ".Upl"), upl);
     return replyDir;
