@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/tarvelo_app.h"
 #include "chrome/main_frame.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -12,21 +13,29 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvelo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral("1.20"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvelo/tarvelo.svg")));
+    QApplication::setQuitOnLastWindowClosed(true);
 
     tarvelo::platform::setOwnProgramDirectory(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
 
     tarvelo::settings::Store settings{
         tarvelo::platform::ProfileFile(tarvelo::platform::defaultSettingsFile())};
-    tarvelo::gui::CMainFrame frame(settings);
-    tarvelo::gui::QtPrompter prompter(&frame);
+    tarvelo::gui::QtPrompter prompter;
+    tarvelo::gui::QtYield yield;
     settings.onWriteFailure([&prompter](const std::string& text) {
         prompter.tell(text, tarvelo::platform::Icon::Exclamation);
     });
-    frame.show();
-    return app.exec();
+
+    tarvelo::gui::CTarveloApp app(settings, prompter, yield);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (!app.initInstance(args))
+        return 1;
+    prompter.setOwner(app.frame());
+    return qtApp.exec();
 }

@@ -1,84 +1,348 @@
 #include "chrome/main_frame.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QKeySequence>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
-#include <QVBoxLayout>
+#include <QTimer>
 
+#include "app/button_lists.h"
+#include "chrome/child_frame.h"
+#include "chrome/lock_keys.h"
+#include "chrome/main_tool_bar.h"
+#include "chrome/tool_box.h"
+#include "framework/menu_builder.h"
+#include "framework/resources.h"
+#include "settings/keys.h"
 #include "settings/settings.h"
 
 namespace tarvelo::gui {
 
+namespace key = settings::key;
+
 namespace {
-const char* const kIdlePrompt = "For Help, press F1";
-}
+constexpr int kMainMenu = 107;
+constexpr int kIdleInterval = 250;
+} // namespace
 
 CMainFrame::CMainFrame(settings::Store& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings), mdi_(new QMdiArea(this))
 {
-    setWindowTitle(QStringLiteral("Tarvelo"));
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(loadString(ids::AppTitle));
     mdi_->setBackground(palette().brush(QPalette::Dark));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
-    buildMenus();
+    setAcceptDrops(true);
+    for (int id : {kMainMenu, 106, 109})
+        menus_.insert(id, buildMenus(this, id, *this));
+    switchMenus();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        switchMenus();
+        CChildFrame* child = activeChild();
+        setWindowTitle(child ? loadString(ids::AppTitle) + QStringLiteral(" - ") + child->windowTitle()
+                             : loadString(ids::AppTitle));
+        updateBars();
+    });
     buildStatusBar();
-    resize(800, 600);
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] {
+        updateBars();
+        updateIndicators();
+    });
+    idle->start(kIdleInterval);
 }
 
-void CMainFrame::buildMenus()
+void CMainFrame::createBars()
 {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    QAction* exit = file->addAction(tr("E&xit"), this, &QWidget::close);
-    exit->setStatusTip(tr("Quit the application; prompts to save documents"));
+    toolBar_ = new CMainToolBar(*this, this);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    const int count = settings_.get(key::ToolBarNumButtons);
+    std::vector<int> ids = app::loadButtonList(settings_, app::Bar::ToolBar);
+    if (count >= 0 && std::size_t(count) < ids.size())
+        ids.resize(std::size_t(count));
+    toolBar_->setButtons(ids, app::buttonSizeId(settings_, app::Bar::ToolBar), true);
+    connect(toolBar_, &CMainToolBar::commandHovered, this, &CMainFrame::showPrompt);
 
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    QAction* about = help->addAction(tr("&About Tarvelo..."), this, &CMainFrame::showAbout);
-    about->setStatusTip(tr("Display program information, version number and copyright"));
+    toolBox_ = new CToolBox(*this, this);
+    const QRect screen = QGuiApplication::primaryScreen()
+        ? QGuiApplication::primaryScreen()->geometry()
+        : QRect(0, 0, 640, 480);
+    toolBox_->setColumns(settings_.get(key::ToolBoxColumns));
+    toolBox_->setButtons(app::loadButtonList(settings_, app::Bar::ToolBox),
+                         app::buttonSizeId(settings_, app::Bar::ToolBox), true);
+    toolBox_->move(settings_.get(key::ToolBoxLeft(screen.width())),
+                   settings_.get(key::ToolBoxTop(screen.height())));
+    connect(toolBox_, &CToolBox::commandHovered, this, &CMainFrame::showPrompt);
+    connect(toolBox_, &CToolBox::closedByUser, this, [this] { toolBoxWanted_ = false; });
+
+    if (settings_.get(key::ScreenToolBar) == 0)
+        toolBar_->hide();
+    if (settings_.get(key::ScreenStatusBar) == 0)
+        statusBar()->hide();
+    toolBoxWanted_ = settings_.get(key::ScreenToolBox) == 1;
+}
+
+void CMainFrame::placeFromSettings()
+{
+    const QRect saved(QPoint(settings_.get(key::ScreenLeft), settings_.get(key::ScreenTop)),
+                      QPoint(settings_.get(key::ScreenRight) - 1, settings_.get(key::ScreenBottom) - 1));
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen |= screen->availableGeometry().intersects(saved);
+    QRect rect = saved;
+    if (!onScreen || saved.width() < 50 || saved.height() < 50)
+        rect = QRect(QPoint(key::ScreenLeft.def, key::ScreenTop.def),
+                     QPoint(key::ScreenRight.def - 1, key::ScreenBottom.def - 1));
+    const QMargins frame = frameGeometry().isValid() && isVisible()
+        ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
+        : QMargins();
+    move(rect.topLeft());
+    resize(rect.size().shrunkBy(frame));
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (toolBoxWanted_ && toolBox_ && !toolBox_->isVisible())
+        toolBox_->show();
+}
+
+CChildFrame* CMainFrame::activeChild() const
+{
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub)
+        sub = mdi_->currentSubWindow();
+    return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+QList<CChildFrame*> CMainFrame::children() const
+{
+    QList<CChildFrame*> list;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* child = qobject_cast<CChildFrame*>(sub->widget()))
+            list.append(child);
+    return list;
+}
+
+QMdiSubWindow* CMainFrame::addChild(CChildFrame* child)
+{
+    QMdiSubWindow* sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(child, &QWidget::windowTitleChanged, this, [this] { emit mdi_->subWindowActivated(mdi_->activeSubWindow()); });
+    connect(sub, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            switchMenus();
+            if (!activeChild())
+                setWindowTitle(loadString(ids::AppTitle));
+        });
+    });
+    sub->showMaximized();
+    mdi_->setActiveSubWindow(sub);
+    switchMenus();
+    return sub;
+}
+
+void CMainFrame::switchMenus()
+{
+    CChildFrame* child = activeChild();
+    const int wanted = child ? child->menuId() : kMainMenu;
+    if (wanted == shownMenu_ || !menus_.contains(wanted))
+        return;
+    shownMenu_ = wanted;
+    showMenus(menuBar(), menus_.value(wanted));
 }
 
 void CMainFrame::buildStatusBar()
 {
-    statusBar()->showMessage(QString::fromLatin1(kIdlePrompt));
-    for (const char* pane : {"OVR", "CAP", "NUM", "SCRL"}) {
-        auto* label = new QLabel(QString::fromLatin1(pane), this);
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar59393"));
+    bar->showMessage(loadString(ids::IdlePrompt));
+    for (int id : {59140, 59137, 59138, 59139}) {
+        const QString text = loadString(id);
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("Indicator") + text);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 10);
         label->setEnabled(false);
-        statusBar()->addPermanentWidget(label);
+        bar->addPermanentWidget(label);
+        indicators_.insert(text, label);
     }
-    // Qt clears a status tip on leave; fall back to the idle prompt.
-    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+    // The platform clears a prompt when the pointer leaves; show the idle one.
+    connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty())
-            statusBar()->showMessage(QString::fromLatin1(kIdlePrompt));
+            statusBar()->showMessage(loadString(ids::IdlePrompt));
     });
+    updateIndicators();
 }
 
-void CMainFrame::showAbout()
+void CMainFrame::updateIndicators()
 {
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("About TARVELO"));
-    auto* icon = new QLabel(&dialog);
-    icon->setPixmap(windowIcon().isNull()
-                        ? style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32)
-                        : windowIcon().pixmap(32));
-    auto* text = new QLabel(QStringLiteral("Tarvelo Version %1\nBuild Date %2")
-                                .arg(QStringLiteral(TARVELO_VERSION), QStringLiteral(__DATE__)),
-                            &dialog);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    auto* row = new QHBoxLayout;
-    row->addWidget(icon);
-    row->addWidget(text, 1);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(row);
-    layout->addWidget(buttons);
-    dialog.exec();
+    const LockKeys keys = lockKeyState();
+    indicators_.value(QStringLiteral("OVR"))->setEnabled(overtype_);
+    indicators_.value(QStringLiteral("CAP"))->setEnabled(keys.caps);
+    indicators_.value(QStringLiteral("NUM"))->setEnabled(keys.num);
+    indicators_.value(QStringLiteral("SCRL"))->setEnabled(keys.scroll);
+}
+
+void CMainFrame::setOvertype(bool on)
+{
+    overtype_ = on;
+    updateIndicators();
+}
+
+void CMainFrame::showPrompt(int commandId)
+{
+    const QString prompt = commandId ? Resources::instance().string(commandId) : QString();
+    statusBar()->showMessage(prompt.isEmpty() ? loadString(ids::IdlePrompt) : prompt);
+}
+
+void CMainFrame::updateBars()
+{
+    if (toolBar_ && toolBar_->isVisible())
+        toolBar_->updateButtons();
+    if (toolBox_ && toolBox_->isVisible())
+        toolBox_->updateButtons();
+}
+
+std::vector<CommandTarget*> CMainFrame::commandChain() const
+{
+    std::vector<CommandTarget*> chain;
+    if (CChildFrame* child = activeChild())
+        chain = child->commandChain();
+    chain.push_back(const_cast<CMainFrame*>(this));
+    if (app_)
+        chain.push_back(app_);
+    return chain;
+}
+
+bool CMainFrame::updateCommand(CmdUI& ui)
+{
+    switch (ui.id()) {
+    case cmd::ViewToolBar:
+        ui.setCheck(toolBar_ && !toolBar_->isHidden());
+        return true;
+    case cmd::ViewStatusBar:
+        ui.setCheck(!statusBar()->isHidden());
+        return true;
+    case cmd::ToolBoxToggle:
+        ui.setCheck(toolBoxWanted_);
+        return true;
+    case cmd::WindowCascade:
+    case cmd::WindowTile:
+    case cmd::WindowArrange:
+        ui.enable(!mdi_->subWindowList().isEmpty());
+        return true;
+    case cmd::ToolBoxTools:
+    case cmd::ToolBarTools:
+    case cmd::Accelerators:
+        // Their customisation dialogs come with a later piece of work.
+        ui.enable(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::onCommand(int id)
+{
+    switch (id) {
+    case cmd::ViewToolBar:
+        toolBar_->setVisible(toolBar_->isHidden());
+        return true;
+    case cmd::ViewStatusBar:
+        statusBar()->setVisible(statusBar()->isHidden());
+        return true;
+    case cmd::ToolBoxToggle:
+        toggleToolBox();
+        return true;
+    case cmd::WindowCascade:
+        mdi_->cascadeSubWindows();
+        return true;
+    case cmd::WindowTile:
+        mdi_->tileSubWindows();
+        return true;
+    case cmd::WindowArrange:
+        for (QMdiSubWindow* sub : mdi_->subWindowList())
+            if (sub->isMinimized())
+                sub->showMinimized();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::toggleToolBox()
+{
+    toolBoxWanted_ = !toolBoxWanted_;
+    toolBox_->setVisible(toolBoxWanted_);
+}
+
+void CMainFrame::savePlacement()
+{
+    if (!isMaximized() && !isMinimized() && !isFullScreen()) {
+        const QRect outer = frameGeometry();
+        settings_.set(key::ScreenLeft, outer.left());
+        settings_.set(key::ScreenTop, outer.top());
+        settings_.set(key::ScreenRight, outer.right() + 1);
+        settings_.set(key::ScreenBottom, outer.bottom() + 1);
+        if (toolBox_) {
+            settings_.set(key::ToolBoxColumns, toolBox_->columns());
+            settings_.writeInt(settings::section::ToolBox, "Left", toolBox_->x());
+            settings_.writeInt(settings::section::ToolBox, "Top", toolBox_->y());
+        }
+    }
+    settings_.set(key::ScreenToolBar, toolBar_ && !toolBar_->isHidden() ? 1 : 0);
+    settings_.set(key::ScreenStatusBar, statusBar()->isHidden() ? 0 : 1);
+    settings_.set(key::ScreenToolBox, toolBoxWanted_ ? 1 : 0);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    savePlacement();
+    if (closeDocuments_ && !closeDocuments_()) {
+        event->ignore();
+        return;
+    }
+    if (afterClose_)
+        afterClose_();
+    if (toolBox_)
+        toolBox_->hide();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    activateWindow();
+    raise();
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    event->acceptProposedAction();
+    // Opening runs an archiver with its own wait; leave the drag first.
+    QTimer::singleShot(0, this, [this, files] {
+        for (const QString& file : files)
+            if (!openFile_ || !openFile_(file))
+                break;
+    });
 }
 
 } // namespace tarvelo::gui

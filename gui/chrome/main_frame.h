@@ -1,29 +1,96 @@
 #pragma once
-// The main window: a multiple-document frame with menus and a status line.
+// The main window: an MDI frame with the menu bar, the docked tool bar, the
+// floating tool box and the status bar. It routes commands, keeps its
+// placement and the bars' visibility in the settings, and opens dropped files.
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 
-class QMdiArea;
+#include <functional>
+
+#include "framework/command_target.h"
+
 class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
 
 namespace tarvelo::settings { class Store; }
 
 namespace tarvelo::gui {
 
-class CMainFrame : public QMainWindow {
+class CChildFrame;
+class CMainToolBar;
+class CToolBox;
+
+class CMainFrame : public QMainWindow, public CommandRouter, public CommandTarget {
     Q_OBJECT
 public:
-    explicit CMainFrame(settings::Store& settings, QWidget* parent = nullptr);
+    CMainFrame(settings::Store& settings, QWidget* parent = nullptr);
+
+    // The application is the last target of the chain.
+    void setApplicationTarget(CommandTarget* app) { app_ = app; }
+    // Asked on close after the placement is written: closes every document,
+    // false keeps the program running.
+    void setCloseDocuments(std::function<bool()> closeDocuments) { closeDocuments_ = std::move(closeDocuments); }
+    // Called after the documents closed (the temporary directories' sweep).
+    void setAfterClose(std::function<void()> afterClose) { afterClose_ = std::move(afterClose); }
+    // Opens dropped files in order; stops at the first that fails.
+    void setOpenFile(std::function<bool(const QString&)> open) { openFile_ = std::move(open); }
+
+    // Bars and their settings (frame creation).
+    void createBars();
+    // Screen / Left, Top, Right, Bottom; defaults when the saved rectangle
+    // meets no screen.
+    void placeFromSettings();
 
     QMdiArea* mdiArea() const { return mdi_; }
+    CMainToolBar* toolBar() const { return toolBar_; }
+    CToolBox* toolBox() const { return toolBox_; }
+    CChildFrame* activeChild() const;
+    QList<CChildFrame*> children() const;
+    // Puts a document window into the frame, maximised like its siblings.
+    QMdiSubWindow* addChild(CChildFrame* child);
+
+    // The status line: a command's prompt, or the idle prompt for 0.
+    void showPrompt(int commandId);
+    // Update-UI of the bars (also run when idle).
+    void updateBars();
+    // The program's overtype flag shows in the OVR pane.
+    void setOvertype(bool on);
+    bool toolBoxWanted() const { return toolBoxWanted_; }
+
+    std::vector<CommandTarget*> commandChain() const override;
+    bool updateCommand(CmdUI& ui) override;
+    bool onCommand(int id) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void buildMenus();
     void buildStatusBar();
-    void showAbout();
+    void updateIndicators();
+    void savePlacement();
+    void switchMenus();
+    void toggleToolBox();
 
     settings::Store& settings_;
+    CommandTarget* app_ = nullptr;
+    std::function<bool()> closeDocuments_;
+    std::function<void()> afterClose_;
+    std::function<bool(const QString&)> openFile_;
     QMdiArea* mdi_ = nullptr;
+    CMainToolBar* toolBar_ = nullptr;
+    CToolBox* toolBox_ = nullptr;
+    QHash<int, QList<QMenu*>> menus_;
+    int shownMenu_ = 0;
+    QHash<QString, QLabel*> indicators_;
+    bool overtype_ = false;
+    bool toolBoxWanted_ = false;
 };
 
 } // namespace tarvelo::gui

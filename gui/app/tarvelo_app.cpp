@@ -1,0 +1,504 @@
+#include "app/tarvelo_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/help_window.h"
+#include "app/messages.h"
+#include "app/packet_dialogs.h"
+#include "app/packet_files.h"
+#include "app/packet_window.h"
+#include "app/recovery.h"
+#include "app/startup.h"
+#include "bluewave/tarvelo_doc.h"
+#include "chrome/main_frame.h"
+#include "chrome/tool_box.h"
+#include "framework/font_records.h"
+#include "framework/message_box.h"
+#include "framework/resources.h"
+#include "framework/template_dialog.h"
+#include "packets/archiver.h"
+#include "packets/temp_dirs.h"
+#include "platform/files.h"
+#include "settings/keys.h"
+#include "settings/settings.h"
+
+namespace tarvelo::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAboutDialog = 104;
+constexpr int kWelcomeDialog = 142;
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The old platform's key codes, which the user key table stores.
+int virtualKeyOf(int key)
+{
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+CTarveloApp::CTarveloApp(settings::Store& settings, platform::Prompter& prompter,
+                         platform::Yield& yield)
+    : settings_(settings), prompter_(prompter), yield_(yield), replySaver_(prompter, yield),
+      pacedYield_(yield), qwk_(settings, prompter, pacedYield_, progress_)
+{
+    hooks_.replySaver = &replySaver_;
+    hooks_.qwk = &qwk_;
+    setPrompter(&prompter_);
+}
+
+CTarveloApp::~CTarveloApp()
+{
+    qApp->removeEventFilter(this);
+    if (help_)
+        delete help_;
+    setPrompter(nullptr);
+}
+
+bool CTarveloApp::initInstance(const QStringList& args)
+{
+    // Picture table and button sizes are read with the bars; dialogs take
+    // the platform's look; the document templates are members.
+    loadRecent();
+    std::srand(unsigned(std::time(nullptr)));
+    createFrame();
+    loadFonts();
+    app::enterWorkingFolder(settings_, QDir::homePath().toStdString());
+    userKeys_ = app::loadUserKeys(settings_);
+    if (app::isFirstRun(settings_))
+        showWelcome();
+    app::recoverAndSweep(settings_, prompter_, yield_);
+    qApp->installEventFilter(this);
+    const QString path = args.join(QLatin1Char(' ')).trimmed();
+    return path.isEmpty() || openCommandLine(path);
+}
+
+void CTarveloApp::createFrame()
+{
+    frame_ = std::make_unique<CMainFrame>(settings_);
+    frame_->setApplicationTarget(this);
+    progress_.setOwner(frame_.get());
+    frame_->createBars();
+    frame_->placeFromSettings();
+    frame_->setCloseDocuments([this] { return closeAllDocuments(); });
+    frame_->setAfterClose([this] { packets::sweepLeftovers(settings_); });
+    frame_->setOpenFile([this](const QString& file) { return openPacket(file); });
+    frame_->show();
+}
+
+void CTarveloApp::loadFonts()
+{
+    readRecord_ = settings::readFont(settings_, settings::section::ReadFont);
+    readFont_ = toQFont(readRecord_);
+    const auto print = settings::readFont(settings_, settings::section::PrintFont);
+    printFont_ = print ? toQFont(print) : readFont_;
+}
+
+void CTarveloApp::showWelcome()
+{
+    TemplateDialog welcome(kWelcomeDialog, frame_.get());
+    welcome.exec();
+}
+
+bool CTarveloApp::openCommandLine(const QString& path)
+{
+    if (!platform::fileExists(path.toStdString())) {
+        tell(qs(app::text::notFound(path.toStdString())));
+        return true;
+    }
+    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
+    if (!packets::archiverWasRun(result))
+        return false;
+    openDocument(path);
+    return true;
+}
+
+bool CTarveloApp::refuseWhileBusy()
+{
+    if (!packets::ArchiverSession::busy())
+        return false;
+    tell(qs(app::text::ArchiverBusy), platform::Icon::Exclamation);
+    return true;
+}
+
+bool CTarveloApp::openPacket(const QString& path)
+{
+    if (refuseWhileBusy())
+        return false;
+    if (!platform::fileExists(path.toStdString())) {
+        tell(qs(app::text::FileNotFound));
+        return false;
+    }
+    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
+    if (!packets::archiverWasRun(result))
+        return false;
+    openDocument(path);
+    return true;
+}
+
+bool CTarveloApp::openDocument(const QString& path)
+{
+    auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
+    doc->setHooks(hooks_);
+    doc->setDisplayFont(readRecord_);
+    if (!doc->onOpenDocument(path.toStdString(), current_))
+        return false;
+    addRecent(path);
+    addWindow(std::move(doc));
+    return true;
+}
+
+void CTarveloApp::addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc)
+{
+    auto* window = new CPacketWindow(std::move(doc), readFont_);
+    connect(window, &CPacketWindow::newWindowWanted, this, &CTarveloApp::openSecondWindow);
+    frame_->addChild(window);
+}
+
+void CTarveloApp::openSecondWindow(CPacketWindow* from)
+{
+    auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
+    doc->setHooks(hooks_);
+    doc->setDisplayFont(readRecord_);
+    if (doc->openSecondWindow(from->document()))
+        addWindow(std::move(doc));
+}
+
+bool CTarveloApp::closeAllDocuments()
+{
+    // Every packet is asked; a window whose packet has closed goes at once,
+    // so one Cancel leaves the remaining ones open and whole.
+    for (CChildFrame* child : frame_->children()) {
+        if (!child->queryClose())
+            return false;
+        child->setProperty("closed", true);
+        if (QWidget* sub = child->parentWidget()) {
+            child->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->hide();
+            sub->deleteLater();
+        }
+    }
+    return true;
+}
+
+void CTarveloApp::fileOpen()
+{
+    if (refuseWhileBusy())
+        return;
+    COpenPacketDialog dialog(settings_, frame_.get());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openPacket(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+}
+
+void CTarveloApp::fileNew()
+{
+    if (refuseWhileBusy())
+        return;
+    CNewPacketDialog dialog(settings_, frame_.get());
+    if (dialog.exec() != QDialog::Accepted || !dialog.chosen())
+        return;
+    const std::string id = app::packetIdOf(*dialog.chosen());
+    if (id.empty())
+        return;
+    auto made = app::createNewReplyPacket(app::mailFolder(settings_), id, settings_, prompter_);
+    if (!made)
+        return;
+    auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
+    doc->setHooks(hooks_);
+    doc->setDisplayFont(readRecord_);
+    if (doc->onNewDocument(made->current, made->packetId))
+        addWindow(std::move(doc));
+}
+
+void CTarveloApp::deletePackets()
+{
+    const QStringList files = chooseFilesToDelete(settings_, frame_.get());
+    if (files.isEmpty())
+        return;
+    if (askYesNo(qs(app::text::DeleteSelectedPackets)) != platform::Answer::Yes)
+        return;
+    std::vector<fs::path> paths;
+    for (const QString& file : files)
+        paths.emplace_back(file.toStdString());
+    if (app::deleteFiles(paths))
+        tell(qs(app::text::CommandFailed), platform::Icon::Stop);
+}
+
+void CTarveloApp::openRecent(int index)
+{
+    if (index < 0 || index >= recent_.size())
+        return;
+    const QString path = recent_.at(index);
+    if (!platform::fileExists(path.toStdString())) {
+        tell(qs(app::text::FileNotFound));
+        return;
+    }
+    openPacket(path);
+}
+
+void CTarveloApp::loadRecent()
+{
+    recent_.clear();
+    for (int n = 1; n <= settings::key::kRecentFileCount; ++n) {
+        const std::string path = settings_.readString(settings::section::RecentFileList,
+                                                      settings::recentFileKey(n));
+        if (!path.empty())
+            recent_.append(QString::fromStdString(path));
+    }
+}
+
+void CTarveloApp::saveRecent()
+{
+    for (int n = 1; n <= settings::key::kRecentFileCount; ++n) {
+        const QString path = recent_.value(n - 1);
+        if (!path.isEmpty() || settings_.hasKey(settings::section::RecentFileList, settings::recentFileKey(n)))
+            settings_.writeString(settings::section::RecentFileList, settings::recentFileKey(n),
+                                  path.toStdString());
+    }
+}
+
+void CTarveloApp::addRecent(const QString& path)
+{
+    const QString full = QFileInfo(path).absoluteFilePath();
+    recent_.removeAll(full);
+    recent_.prepend(full);
+    while (recent_.size() > settings::key::kRecentFileCount)
+        recent_.removeLast();
+    saveRecent();
+}
+
+void CTarveloApp::printerFont()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, printFont_, frame_.get());
+    if (!ok)
+        return;
+    printFont_ = font;
+    settings::writeFont(settings_, settings::section::PrintFont, toFontRecord(font));
+}
+
+void CTarveloApp::about()
+{
+    TemplateDialog dialog(kAboutDialog, frame_.get());
+    dialog.setControlText(1000, loadString(ids::AppTitle) + loadString(ids::Version)
+                                    + qs(app::kVersionText));
+    dialog.setControlText(1001, loadString(ids::BuildDate) + QStringLiteral(__DATE__));
+    dialog.exec();
+}
+
+void CTarveloApp::showHelp(const QString& page)
+{
+    if (!help_)
+        help_ = new CHelpWindow();
+    help_->showPage(page);
+}
+
+QString CTarveloApp::contextPage() const
+{
+    return frame_->activeChild() ? QStringLiteral("reading.html") : QStringLiteral("index.html");
+}
+
+void CTarveloApp::enterContextHelp()
+{
+    contextHelp_ = true;
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    frame_->setInterceptor([this](int id) { return contextHelpFor(id); });
+}
+
+void CTarveloApp::leaveContextHelp()
+{
+    if (!contextHelp_)
+        return;
+    contextHelp_ = false;
+    QApplication::restoreOverrideCursor();
+    frame_->setInterceptor({});
+}
+
+bool CTarveloApp::contextHelpFor(int id)
+{
+    leaveContextHelp();
+    if (id > cmd::RecentFirst && id <= cmd::RecentLast)
+        id = cmd::RecentFirst;
+    showHelp(QStringLiteral("commands.html#c%1").arg(id));
+    return true;
+}
+
+bool CTarveloApp::updateCommand(CmdUI& ui)
+{
+    const int id = ui.id();
+    if (id >= cmd::RecentFirst && id <= cmd::RecentLast) {
+        const int index = id - cmd::RecentFirst;
+        if (index < recent_.size()) {
+            QString shown = QDir::toNativeSeparators(recent_.at(index));
+            shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            ui.setText(QStringLiteral("&%1 %2").arg(index + 1).arg(shown));
+        } else {
+            ui.setText(index == 0 ? QStringLiteral("Recent File") : QString());
+            ui.enable(false);
+        }
+        return true;
+    }
+    switch (id) {
+    case cmd::FileOpen:
+    case cmd::FileNew:
+    case cmd::DeletePackets:
+    case cmd::PrinterFont:
+    case cmd::PrintSetup:
+    case cmd::About:
+    case cmd::Exit:
+    case cmd::HelpIndex:
+    case cmd::DefaultHelp:
+    case cmd::HelpUsing:
+    case cmd::ContextHelp:
+    case cmd::Help:
+        return true;
+    case cmd::Setup:
+        // The Setup dialog comes with a later piece of work.
+        ui.enable(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CTarveloApp::onCommand(int id)
+{
+    if (id >= cmd::RecentFirst && id <= cmd::RecentLast) {
+        openRecent(id - cmd::RecentFirst);
+        return true;
+    }
+    switch (id) {
+    case cmd::FileNew: fileNew(); return true;
+    case cmd::FileOpen: fileOpen(); return true;
+    case cmd::DeletePackets: deletePackets(); return true;
+    case cmd::PrinterFont: printerFont(); return true;
+    case cmd::PrintSetup: {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>();
+        QPageSetupDialog dialog(printer_.get(), frame_.get());
+        dialog.exec();
+        return true;
+    }
+    case cmd::About: about(); return true;
+    case cmd::Exit: frame_->close(); return true;
+    case cmd::HelpIndex:
+    case cmd::DefaultHelp: showHelp(QStringLiteral("index.html")); return true;
+    case cmd::HelpUsing: showHelp(QStringLiteral("using_help.html")); return true;
+    case cmd::Help: showHelp(contextPage()); return true;
+    case cmd::ContextHelp: enterContextHelp(); return true;
+    default: return false;
+    }
+}
+
+bool CTarveloApp::keyBelongsToFrame(QObject* watched) const
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !frame_ || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    return widget->window() == frame_.get();
+}
+
+bool CTarveloApp::translateUserKey(QKeyEvent* event)
+{
+    const int code = virtualKeyOf(event->key());
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int flags = (mods & Qt::ControlModifier ? app::modifier::kCtrl : 0)
+        | (mods & Qt::ShiftModifier ? app::modifier::kShift : 0)
+        | (mods & Qt::AltModifier ? app::modifier::kAlt : 0);
+    CChildFrame* child = frame_->activeChild();
+    const int command = app::matchUserKey(userKeys_, code, flags, child && child->isWriteWindow());
+    if (command == 0)
+        return false;
+    frame_->execute(command);
+    return true;
+}
+
+bool CTarveloApp::translateAccelerator(QKeyEvent* event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const auto& [key, id] : Resources::instance().accelerators()) {
+        if (key.matches(pressed) != QKeySequence::ExactMatch)
+            continue;
+        if (frame_->query(id).enabled()) {
+            frame_->execute(id);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool CTarveloApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (contextHelp_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        leaveContextHelp();
+        return true;
+    }
+    if (contextHelp_ && event->type() == QEvent::MouseButtonPress) {
+        // A click on a menu or a button names its command; anywhere else the
+        // help of that window is shown.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool commandPlace = widget
+            && (qobject_cast<QMenu*>(widget) || qobject_cast<QMenuBar*>(widget)
+                || qobject_cast<QToolBar*>(widget->parentWidget()) || qobject_cast<CToolBox*>(widget));
+        if (!commandPlace) {
+            leaveContextHelp();
+            showHelp(contextPage());
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && keyBelongsToFrame(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (translateUserKey(key) || translateAccelerator(key))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tarvelo::gui

@@ -1,0 +1,115 @@
+#pragma once
+// CTarveloApp: start-up in its fixed order and the commands that need no
+// window (New, Open, the recent packets, Delete, Printer Font, Print Setup,
+// About, Exit, Help), plus the user's keys tried before any other.
+
+#include <QFont>
+#include "app/help_window.h"
+#include "app/progress_window.h"
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "app/reply_saver.h"
+#include "app/user_keys.h"
+#include "bluewave/doc_hooks.h"
+#include "framework/command_target.h"
+#include "packets/unpack.h"
+#include "platform/document.h"
+#include "platform/prompter.h"
+#include "qwk/qwk_converter.h"
+#include "settings/fonts.h"
+
+class QKeyEvent;
+class QPrinter;
+
+namespace tarvelo::settings { class Store; }
+
+namespace tarvelo::gui {
+
+class CMainFrame;
+class CHelpWindow;
+class CPacketWindow;
+
+class CTarveloApp : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    CTarveloApp(settings::Store& settings, platform::Prompter& prompter, platform::Yield& yield);
+    ~CTarveloApp() override;
+
+    // False when the program has to end (the command-line packet could not
+    // be unpacked). args holds the command line without the program name.
+    bool initInstance(const QStringList& args);
+
+    CMainFrame* frame() const { return frame_.get(); }
+    CHelpWindow* helpWindow() const { return help_; }
+    const QStringList& recentFiles() const { return recent_; }
+    const std::vector<app::UserKey>& userKeys() const { return userKeys_; }
+    const QFont& readFont() const { return readFont_; }
+    const QFont& printFont() const { return printFont_; }
+    bool inContextHelp() const { return contextHelp_; }
+
+    // Unpacks and opens a packet; false when it could not be unpacked.
+    bool openPacket(const QString& path);
+    // The commands' own entry points (also used by tests).
+    void fileOpen();
+    void fileNew();
+    void deletePackets();
+    void openRecent(int index);
+    void printerFont();
+    void about();
+    void showHelp(const QString& page);
+
+    bool updateCommand(CmdUI& ui) override;
+    bool onCommand(int id) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createFrame();
+    void loadFonts();
+    void showWelcome();
+    bool openCommandLine(const QString& path);
+    bool openDocument(const QString& path);
+    void addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);
+    void openSecondWindow(CPacketWindow* from);
+    bool closeAllDocuments();
+    void addRecent(const QString& path);
+    void loadRecent();
+    void saveRecent();
+    bool refuseWhileBusy();
+    void enterContextHelp();
+    void leaveContextHelp();
+    bool contextHelpFor(int id);
+    bool translateUserKey(QKeyEvent* event);
+    bool translateAccelerator(QKeyEvent* event);
+    bool keyBelongsToFrame(QObject* watched) const;
+    QString contextPage() const;
+
+    settings::Store& settings_;
+    platform::Prompter& prompter_;
+    platform::Yield& yield_;
+    app::UploadReplySaver replySaver_;
+    CProgressWindow progress_;
+    qwk::PacedYield pacedYield_;
+    qwk::QwkConverter qwk_;
+    bluewave::DocHooks hooks_;
+    platform::DocumentTemplate readTemplate_;
+    platform::DocumentTemplate writeTemplate_;
+    packets::CurrentPacket current_;
+    std::unique_ptr<CMainFrame> frame_;
+    QPointer<CHelpWindow> help_;
+    std::unique_ptr<QPrinter> printer_;
+    QStringList recent_;
+    std::vector<app::UserKey> userKeys_;
+    QFont readFont_;
+    QFont printFont_;
+    std::optional<settings::FontRecord> readRecord_;
+    bool contextHelp_ = false;
+};
+
+} // namespace tarvelo::gui

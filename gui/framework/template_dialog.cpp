@@ -1,0 +1,129 @@
+#include "framework/template_dialog.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+#include "framework/message_box.h"
+
+namespace tarvelo::gui {
+
+TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    if (const DialogTemplate* t = Resources::instance().dialog(templateId))
+        build(*t);
+}
+
+QRect TemplateDialog::toPixels(const QRect& units) const
+{
+    // The old base units: a quarter of the average character width across,
+    // an eighth of the character height down.
+    const QFontMetrics fm(font());
+    const int cx = fm.averageCharWidth();
+    const int cy = fm.height();
+    return QRect(units.x() * cx / 4, units.y() * cy / 8, units.width() * cx / 4,
+                 units.height() * cy / 8);
+}
+
+void TemplateDialog::build(const DialogTemplate& t)
+{
+    setWindowTitle(t.caption);
+    for (const auto& def : t.controls) {
+        QWidget* w = makeControl(def);
+        w->setGeometry(toPixels(def.rect));
+        w->setProperty(kIdProperty, def.id);
+        if (def.id != -1)
+            controls_.insert(def.id, w);
+    }
+    setFixedSize(toPixels(QRect(QPoint(0, 0), t.size)).size());
+}
+
+QWidget* TemplateDialog::makeControl(const ControlDef& def)
+{
+    if (def.cls == QLatin1String("edit"))
+        return new QLineEdit(def.text, this);
+    if (def.cls == QLatin1String("listbox")) {
+        auto* list = new QListWidget(this);
+        list->setSortingEnabled(def.style.contains(QLatin1String("sort")));
+        return list;
+    }
+    if (def.cls == QLatin1String("button") || def.cls == QLatin1String("defbutton")) {
+        auto* button = new QPushButton(def.text, this);
+        const bool isDefault = def.cls == QLatin1String("defbutton");
+        button->setDefault(isDefault);
+        button->setAutoDefault(isDefault);
+        if (def.id == 1)
+            connect(button, &QPushButton::clicked, this, [this] {
+                if (onOk())
+                    accept();
+            });
+        else if (def.id == 2)
+            connect(button, &QPushButton::clicked, this, &QDialog::reject);
+        return button;
+    }
+    auto* label = new QLabel(def.text, this);
+    if (def.cls == QLatin1String("icon")) {
+        const QIcon icon = QApplication::windowIcon().isNull()
+            ? style()->standardIcon(QStyle::SP_MessageBoxInformation)
+            : QApplication::windowIcon();
+        const QRect px = toPixels(def.rect);
+        label->setPixmap(icon.pixmap(qMin(px.width(), px.height())));
+    }
+    label->setWordWrap(def.style.contains(QLatin1String("wrap")));
+    if (def.style.contains(QLatin1String("bold"))) {
+        QFont f = label->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.25);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QString TemplateDialog::controlText(int id) const
+{
+    if (auto* edit = control<QLineEdit>(id))
+        return edit->text();
+    if (auto* label = control<QLabel>(id))
+        return label->text();
+    if (auto* button = control<QPushButton>(id))
+        return button->text();
+    return {};
+}
+
+void TemplateDialog::setControlText(int id, const QString& text)
+{
+    if (auto* edit = control<QLineEdit>(id))
+        edit->setText(text);
+    else if (auto* label = control<QLabel>(id))
+        label->setText(text);
+    else if (auto* button = control<QPushButton>(id))
+        button->setText(text);
+}
+
+bool TemplateDialog::exchangeText(int id, QString& value, int maxChars)
+{
+    const QString text = controlText(id);
+    if (text.size() > maxChars) {
+        showMessage(loadString(ids::TooManyCharacters).arg(maxChars));
+        if (QWidget* w = control(id)) {
+            w->setFocus();
+            if (auto* edit = qobject_cast<QLineEdit*>(w))
+                edit->selectAll();
+        }
+        return false;
+    }
+    value = text;
+    return true;
+}
+
+void TemplateDialog::showMessage(const QString& text)
+{
+    tell(text, platform::Icon::Exclamation);
+}
+
+} // namespace tarvelo::gui

@@ -1,0 +1,48 @@
+#pragma once
+// A dialog built from a template of the resources: controls by id, dialog
+// units scaled by the dialog's font, and data exchange with length limits.
+
+#include <QDialog>
+#include <QHash>
+
+#include "framework/resources.h"
+
+namespace tarvelo::gui {
+
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    TemplateDialog(int templateId, QWidget* parent = nullptr);
+
+    // The control with that id (nullptr when the template has none).
+    QWidget* control(int id) const { return controls_.value(id); }
+    template <class T>
+    T* control(int id) const { return qobject_cast<T*>(control(id)); }
+
+    QString controlText(int id) const;
+    void setControlText(int id, const QString& text);
+
+    // Reads an edit box's text into value; a text longer than maxChars is
+    // refused with the limit message and the focus goes back to the box.
+    bool exchangeText(int id, QString& value, int maxChars);
+
+    // Dialog units to pixels for this dialog's font.
+    QRect toPixels(const QRect& units) const;
+
+    // The property that carries a control's id, for tests and lookups.
+    static constexpr const char* kIdProperty = "controlId";
+
+protected:
+    // OK pressed: validate and exchange, return false to stay open.
+    virtual bool onOk() { return true; }
+    // Reports which prompter a dialog uses for its own message boxes.
+    void showMessage(const QString& text);
+
+private:
+    void build(const DialogTemplate& t);
+    QWidget* makeControl(const ControlDef& def);
+
+    QHash<int, QWidget*> controls_;
+};
+
+} // namespace tarvelo::gui

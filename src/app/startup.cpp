@@ -1,0 +1,32 @@
+#include "app/startup.h"
+
+#include <system_error>
+
+#include "settings/keys.h"
+
+namespace tarvelo::app {
+
+namespace fs = std::filesystem;
+
+bool isFirstRun(const settings::Store& store)
+{
+    return !store.hasKey(settings::key::TarveloDirectory.section,
+                         settings::key::TarveloDirectory.key);
+}
+
+fs::path workingFolder(const settings::Store& store, const fs::path& home)
+{
+    std::string folder = store.get(settings::key::DefaultMailPath);
+    while (folder.size() > 1 && folder.back() == fs::path::preferred_separator)
+        folder.pop_back();
+    return folder.empty() ? home : fs::path(folder);
+}
+
+bool enterWorkingFolder(const settings::Store& store, const fs::path& home)
+{
+    std::error_code ec;
+    fs::current_path(workingFolder(store, home), ec);
+    return !ec;
+}
+
+} // namespace tarvelo::app
