@@ -476,6 +476,35 @@ TEST_F(ReplyDoc, CarbonCopyToTwoNamesInANetmailAreaMakesThreeRecords)
     EXPECT_FALSE(doc->isModified());
 }
 
+TEST_F(ReplyDoc, CarbonCopyListThatCannotBeWrittenSendsNoCopies)
+{
+    // an older list must not be read back in its place
+    dir.makeDir("DEMO.rpy/CCList.txt/old");
+    auto doc = makeDoc();
+    doc->initFromOriginal(context("12"), nullptr);
+    EXPECT_EQ(doc->carbonCopy({"Bob Two"}), CloseResult::Closed);
+    EXPECT_EQ(upload::storedReplyCount(upl()), 1u);
+    ASSERT_EQ(prompter.texts().size(), 1u);
+    EXPECT_TRUE(prompter.texts()[0].starts_with(text::CantWrite));
+}
+
+TEST_F(ReplyDoc, SettingsTextsInUtf8MeetThePacketAsCp437)
+{
+    store.set(settings::key::Signature, "Tsch\xC3\xBC\xC3\x9F%NJohn");
+    store.set(settings::key::QuotePrefix, "\xC2\xBB%f> ");
+    store.set(settings::key::AutoSign, 1);
+    EXPECT_EQ(makeDoc()->signature(), "Tsch\x81\xE1\r\nJohn");
+
+    const LineList view({"Hi"});
+    auto doc = makeDoc();
+    const AnsweredMessage message = answered("12", 0, &view);
+    doc->initFromOriginal(context("12"), &message);
+    EXPECT_EQ(doc->initialText(), "\xAFJ> Hi\r\n");
+    doc->textPane().setText("Hi");
+    ASSERT_TRUE(doc->writeReply());
+    EXPECT_EQ(readFileBytes(replyDir / "12.001"), "Hi\r\n\r\nTsch\x81\xE1\r\nJohn\r\n * Tarvelo 1.20 *\r\n");
+}
+
 TEST_F(ReplyDoc, SaveAndCloseAsksOnlyWhenAskSaveReplyIsOne)
 {
     auto quiet = makeDoc();
