@@ -1,0 +1,27 @@
+#pragma once
+// View / Ansi Msg: the message goes to View.Ans in the packet directory and
+// the configured viewer is started on that file. Qt-free.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarvelo::reading {
+
+inline constexpr std::string_view kAnsiHandoverName = "View.Ans";
+
+struct AnsiHandover {
+    enum class Outcome { Started, NoViewer, CannotWrite, StartFailed };
+    Outcome outcome = Outcome::NoViewer;
+    std::filesystem::path file;
+    int errorCode = 0; // the start failure, for platform::startErrorText
+};
+
+// Writes text (CP437 bytes as they are) and CR LF to View.Ans, replacing
+// what stands there, never writing through a link; then starts viewer (a
+// command line: its words, then the file's full path as one more word)
+// without waiting.
+AnsiHandover handOverToViewer(const std::filesystem::path& packetDir, std::string_view text,
+                              std::string_view viewer);
+
+} // namespace tarvelo::reading

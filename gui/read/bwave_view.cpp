@@ -1,0 +1,304 @@
+#include "read/bwave_view.h"
+
+#include <QFontDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "bluewave/doc_texts.h"
+#include "bluewave/tarvelo_doc.h"
+#include "framework/font_records.h"
+#include "framework/message_box.h"
+#include "framework/resources.h"
+#include "platform/process.h"
+#include "read/ansi_handover.h"
+#include "read/display_text.h"
+#include "read/header_view.h"
+#include "read/msg_text_view.h"
+#include "read/read_services.h"
+#include "reading/commands.h"
+#include "reading/navigator.h"
+#include "settings/fonts.h"
+#include "settings/keys.h"
+#include "settings/settings.h"
+
+namespace tarvelo::gui {
+
+namespace command = reading::command;
+
+namespace {
+
+constexpr int kViewFont = 50006;
+constexpr int kViewAnsi = 50035;
+constexpr int kSavePosition = 50043;
+constexpr int kMessageExport = 50000;
+constexpr int kGetTagline = 50034;
+
+// Commands whose dialogs or windows come with later work.
+bool notBuiltYet(int id)
+{
+    switch (id) {
+    case command::kFind:
+    case command::kRequestFiles:
+    case command::kMessageEnter:
+    case command::kMessagesList:
+    case command::kMessageReply:
+    case command::kOfflineConfig:
+    case command::kAreasList:
+    case kMessageExport:
+    case kGetTagline:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNavigation(int id)
+{
+    switch (id) {
+    case command::kNextMessage:
+    case command::kPreviousMessage:
+    case command::kNextArea:
+    case command::kPreviousArea:
+    case command::kReadPersonal:
+    case command::kMoveToReplies:
+    case command::kNewWindow:
+        return true;
+    default:
+        return reading::sortModeOfCommand(id).has_value();
+    }
+}
+
+// Keeps the window's title with the document's (list windows add to it).
+class TitleFollower final : public platform::ViewSink {
+public:
+    explicit TitleFollower(QWidget& window) : window_(window) {}
+    void onUpdate(platform::Document& document, int) override
+    {
+        window_.setWindowTitle(QString::fromStdString(document.title()));
+    }
+
+private:
+    QWidget& window_;
+};
+
+} // namespace
+
+CBWaveView::CBWaveView(std::unique_ptr<bluewave::CTarveloDoc> doc, ReadServices& services,
+                       QWidget* parent)
+    : CChildFrame(parent), doc_(std::move(doc)), services_(services),
+      splitter_(new QSplitter(Qt::Vertical, this))
+{
+    setObjectName(QStringLiteral("ReadWindow"));
+    setWindowTitle(QString::fromStdString(doc_->title()));
+    splitter_->setChildrenCollapsible(false);
+    header_ = new CTarveloView(*doc_, splitter_);
+    text_ = new CMsgTextView(*doc_, services_, splitter_);
+    splitter_->addWidget(header_);
+    splitter_->addWidget(text_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    header_->setFocusTarget(text_);
+    header_->setMinimumHeight(header_->lineHeight());
+    splitter_->setSizes({header_->paneHeight(), qMax(1, height() - header_->paneHeight())});
+    setFocusProxy(text_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    titleFollower_ = std::make_unique<TitleFollower>(*this);
+    doc_->addView(*titleFollower_);
+}
+
+CBWaveView::~CBWaveView()
+{
+    // The views leave the document before it goes.
+    doc_->removeView(*titleFollower_);
+    delete splitter_;
+}
+
+std::vector<CommandTarget*> CBWaveView::commandChain()
+{
+    return {text_, this};
+}
+
+bool CBWaveView::queryClose()
+{
+    return doc_->saveModified();
+}
+
+void CBWaveView::showEvent(QShowEvent* event)
+{
+    CChildFrame::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        header_->fitPane();
+    }
+}
+
+// --- placement -------------------------------------------------------------------
+
+bool CBWaveView::wantsMaximised() const
+{
+    return services_.settings.get(settings::key::ReadWindow.zoomed()) == 1;
+}
+
+QWidget* CBWaveView::placementWidget() const
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return sub ? static_cast<QWidget*>(sub) : const_cast<CBWaveView*>(this);
+}
+
+void CBWaveView::restorePlacement()
+{
+    QWidget* window = placementWidget();
+    const QRect now = window->geometry();
+    const auto& keys = settings::key::ReadWindow;
+    const int left = services_.settings.get(keys.left(now.left()));
+    const int top = services_.settings.get(keys.top(now.top()));
+    const int right = services_.settings.get(keys.right(now.left() + now.width()));
+    const int bottom = services_.settings.get(keys.bottom(now.top() + now.height()));
+    window->setGeometry(left, top, right - left, bottom - top);
+}
+
+void CBWaveView::placeSubWindow(QMdiSubWindow* sub)
+{
+    if (wantsMaximised()) {
+        sub->showMaximized();
+        return;
+    }
+    sub->showNormal();
+    restorePlacement();
+}
+
+void CBWaveView::savePosition()
+{
+    QWidget* window = placementWidget();
+    auto& settings = services_.settings;
+    const auto& keys = settings::key::ReadWindow;
+    if (window->isMaximized()) {
+        settings.set(keys.zoomed(), 1);
+        return;
+    }
+    // Sub-window geometry is already relative to the inside of the MDI area.
+    const QRect rect = window->geometry();
+    settings.set(keys.left(0), rect.left());
+    settings.set(keys.top(0), rect.top());
+    settings.set(keys.right(0), rect.left() + rect.width());
+    settings.set(keys.bottom(0), rect.top() + rect.height());
+    settings.set(keys.zoomed(), 0);
+}
+
+// --- commands --------------------------------------------------------------------
+
+bool CBWaveView::updateCommand(CmdUI& ui)
+{
+    const int id = ui.id();
+    if (const auto state = reading::commandState(*doc_, id)) {
+        ui.enable(state->enabled);
+        ui.setCheck(state->checked);
+        if (!state->text.empty())
+            ui.setText(QString::fromStdString(state->text));
+        if (notBuiltYet(id))
+            ui.enable(false);
+        if (id == command::kRebuildIndices && !services_.rebuildIndices)
+            ui.enable(false);
+        return true;
+    }
+    if (notBuiltYet(id)) {
+        ui.enable(false);
+        return true;
+    }
+    switch (id) {
+    case command::kPageDown:
+    case command::kPageUp:
+    case cmd::FileClose:
+    case kViewFont:
+    case kSavePosition:
+        return true;
+    case kViewAnsi:
+        ui.enable(!services_.settings.get(settings::key::AnsiViewer).empty());
+        return true;
+    default:
+        return isNavigation(id);
+    }
+}
+
+bool CBWaveView::onCommand(int id)
+{
+    if (isNavigation(id))
+        return services_.navigator.execute(*doc_, id);
+    switch (id) {
+    case command::kPageDown:
+    case command::kPageUp:
+        text_->scrollPage(id == command::kPageDown);
+        return true;
+    case command::kSaveReplies:
+        doc_->onSaveDocument();
+        return true;
+    case command::kRebuildIndices:
+        if (services_.rebuildIndices)
+            services_.rebuildIndices(*doc_);
+        return true;
+    case cmd::FileClose:
+        closeWindow();
+        return true;
+    case kViewFont:
+        chooseFont();
+        return true;
+    case kViewAnsi:
+        viewAnsi();
+        return true;
+    case kSavePosition:
+        savePosition();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CBWaveView::closeWindow()
+{
+    placementWidget()->close();
+}
+
+void CBWaveView::chooseFont()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, readFontOf(*doc_), this);
+    if (ok)
+        applyReadFont(font);
+}
+
+void CBWaveView::applyReadFont(const QFont& font)
+{
+    const settings::FontRecord record = toFontRecord(font);
+    doc_->setDisplayFont(record);
+    settings::writeFont(services_.settings, settings::section::ReadFont, record);
+    if (services_.readFontChanged)
+        services_.readFontChanged(toQFont(record));
+    doc_->updateAllViews(bluewave::kHintFontChanged);
+}
+
+void CBWaveView::viewAnsi()
+{
+    const std::string viewer = services_.settings.get(settings::key::AnsiViewer);
+    const auto handover = reading::handOverToViewer(doc_->packetDirectory(), doc_->messageText(), viewer);
+    using Outcome = reading::AnsiHandover::Outcome;
+    if (handover.outcome == Outcome::CannotWrite)
+        services_.prompter.tell(std::string(bluewave::text::CannotCreateTempFile),
+                                platform::Icon::Stop);
+    else if (handover.outcome == Outcome::StartFailed)
+        services_.prompter.tell(platform::startErrorText(handover.errorCode),
+                                platform::Icon::Exclamation);
+}
+
+CBWaveView* createReadWindow(std::unique_ptr<bluewave::CTarveloDoc> doc, ReadServices& services)
+{
+    return new CBWaveView(std::move(doc), services);
+}
+
+} // namespace tarvelo::gui

@@ -1,0 +1,182 @@
+#include "read/msg_text_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextOption>
+
+#include "bluewave/tarvelo_doc.h"
+#include "chrome/lock_keys.h"
+#include "framework/resources.h"
+#include "read/display_text.h"
+#include "read/header_lines.h"
+#include "read/message_printer.h"
+#include "read/read_services.h"
+#include "reading/navigator.h"
+
+namespace tarvelo::gui {
+
+namespace {
+constexpr int kEditCopy = 57634;
+constexpr int kEditSelectAll = 57642;
+
+QPrinter& ownPrinter()
+{
+    static QPrinter printer;
+    return printer;
+}
+} // namespace
+
+CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent)
+    : QTextEdit(parent), doc_(doc), services_(services)
+{
+    setObjectName(QStringLiteral("MessageText"));
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    applyFont();
+    doc_.addView(*this);
+    setPlainText(messageDisplayText(doc_.messageText()));
+}
+
+CMsgTextView::~CMsgTextView()
+{
+    doc_.removeView(*this);
+}
+
+int CMsgTextView::wrapWidth() const
+{
+    return kWrapColumns * fontMetrics().averageCharWidth();
+}
+
+void CMsgTextView::applyFont()
+{
+    setFont(readFontOf(doc_));
+    document()->setDefaultFont(font());
+    setTabStopDistance(8 * fontMetrics().averageCharWidth());
+    setLineWrapColumnOrWidth(wrapWidth());
+}
+
+void CMsgTextView::resizeEvent(QResizeEvent* event)
+{
+    // The average width on resize too: a wider maximum width would let a
+    // proportional font run past 78 columns.
+    setLineWrapColumnOrWidth(wrapWidth());
+    QTextEdit::resizeEvent(event);
+}
+
+void CMsgTextView::onUpdate(platform::Document&, int hint)
+{
+    if (hint == bluewave::kHintFontChanged)
+        applyFont();
+    else if (hint == bluewave::kHintNewMessage)
+        setPlainText(messageDisplayText(doc_.messageText()));
+}
+
+void CMsgTextView::scrollPage(bool down)
+{
+    verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                            : QAbstractSlider::SliderPageStepSub);
+}
+
+bool CMsgTextView::scrollLockOn() const
+{
+    return services_.scrollLock ? services_.scrollLock() : lockKeyState().scroll;
+}
+
+void CMsgTextView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool plain = mods == Qt::NoModifier;
+    const bool ctrl = mods == Qt::ControlModifier;
+    if (!scrollLockOn() && (plain || ctrl)) {
+        reading::Navigator& nav = services_.navigator;
+        switch (event->key()) {
+        case Qt::Key_Right:
+            ctrl ? nav.nextArea(doc_) : nav.nextMessage(doc_);
+            return;
+        case Qt::Key_Left:
+            ctrl ? nav.previousArea(doc_) : nav.previousMessage(doc_);
+            return;
+        case Qt::Key_Down:
+            if (plain) {
+                verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+            if (plain) {
+                verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool CMsgTextView::printTo(QPrinter& printer)
+{
+    const QFont programFont = services_.printerFont ? services_.printerFont() : font();
+    const auto font = printerFontFor(programFont, printer, logicalDpiX(), logicalDpiY());
+    return printMessage(printer, font, reading::headerItems(reading::headerFacts(doc_)),
+                        doc_.messageText());
+}
+
+void CMsgTextView::print()
+{
+    QPrinter* printer = services_.printer ? services_.printer() : nullptr;
+    if (!printer)
+        printer = &ownPrinter();
+    QPrintDialog dialog(printer, this);
+    // The whole message only.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    printTo(*printer);
+    QApplication::restoreOverrideCursor();
+}
+
+bool CMsgTextView::updateCommand(CmdUI& ui)
+{
+    switch (ui.id()) {
+    case kEditCopy:
+        ui.enable(textCursor().hasSelection());
+        return true;
+    case kEditSelectAll:
+    case cmd::FilePrint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMsgTextView::onCommand(int id)
+{
+    switch (id) {
+    case kEditCopy:
+        copy();
+        return true;
+    case kEditSelectAll:
+        selectAll();
+        return true;
+    case cmd::FilePrint:
+        print();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace tarvelo::gui

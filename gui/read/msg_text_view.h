@@ -1,0 +1,54 @@
+#pragma once
+// CMsgTextView: the Read Window's lower pane, the message text read-only,
+// wrapped at 78 columns plus one. The arrow keys move through the packet
+// while Scroll Lock is off. Printing of the message goes through it.
+
+#include <QTextEdit>
+
+#include <functional>
+
+#include "framework/command_target.h"
+#include "platform/document.h"
+
+class QPrinter;
+
+namespace tarvelo::bluewave {
+class CTarveloDoc;
+}
+
+namespace tarvelo::gui {
+
+struct ReadServices;
+
+class CMsgTextView : public QTextEdit, public platform::ViewSink, public CommandTarget {
+    Q_OBJECT
+public:
+    CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent = nullptr);
+    ~CMsgTextView() override;
+
+    // Columns of the formatting rectangle: 78 and one for the caret.
+    static constexpr int kWrapColumns = 79;
+    int wrapWidth() const;
+
+    void scrollPage(bool down);
+    // The message onto printer, without a dialog.
+    bool printTo(QPrinter& printer);
+
+    void onUpdate(platform::Document& document, int hint) override;
+    bool updateCommand(CmdUI& ui) override;
+    bool onCommand(int id) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool scrollLockOn() const;
+    void applyFont();
+    void print();
+
+    bluewave::CTarveloDoc& doc_;
+    ReadServices& services_;
+};
+
+} // namespace tarvelo::gui

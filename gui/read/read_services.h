@@ -1,0 +1,45 @@
+#pragma once
+// What every Read Window is given by the application: the settings, the
+// prompter, the navigator that moves the reading position, and the
+// program-wide fonts and printer. A function left empty is described where
+// it is used.
+
+#include <QFont>
+
+#include <functional>
+
+namespace tarvelo::bluewave {
+class CTarveloDoc;
+}
+namespace tarvelo::platform {
+class Prompter;
+}
+namespace tarvelo::reading {
+class Navigator;
+}
+namespace tarvelo::settings {
+class Store;
+}
+
+class QPrinter;
+
+namespace tarvelo::gui {
+
+struct ReadServices {
+    settings::Store& settings;
+    platform::Prompter& prompter;
+    reading::Navigator& navigator;
+
+    // File / Printer Font's font; empty: the reading font of the window.
+    std::function<QFont()> printerFont;
+    // The printer Print Setup set up; empty: one printer kept by the views.
+    std::function<QPrinter*()> printer;
+    // View Font chose a font: the default for windows opened later.
+    std::function<void(const QFont&)> readFontChanged;
+    // Areas / Rebuild Indices of a QWK packet; empty: the command is disabled.
+    std::function<void(bluewave::CTarveloDoc&)> rebuildIndices;
+    // Scroll Lock's light; empty: the keyboard's own.
+    std::function<bool()> scrollLock;
+};
+
+} // namespace tarvelo::gui

@@ -1,0 +1,43 @@
+#include "read/read_window_host.h"
+
+#include <QApplication>
+
+#include "bluewave/tarvelo_doc.h"
+#include "read/msg_text_view.h"
+
+namespace tarvelo::gui {
+
+bluewave::CTarveloDoc* ReadWindowHost::openPacketWindow(bluewave::CTarveloDoc& source)
+{
+    return open_ ? open_(source) : nullptr;
+}
+
+void ReadWindowHost::openReplyWindow(bluewave::CTarveloDoc&, reading::ReplyMode, std::uint32_t)
+{
+}
+
+reading::RepliesDialogResult ReadWindowHost::runRepliesDialog(bluewave::CTarveloDoc&,
+                                                              std::uint32_t, std::int32_t)
+{
+    return {};
+}
+
+void ReadWindowHost::scrollMessageText(bluewave::CTarveloDoc& doc, reading::ScrollPage page)
+{
+    for (platform::ViewSink* view : doc.views()) {
+        if (auto* text = dynamic_cast<CMsgTextView*>(view)) {
+            text->scrollPage(page == reading::ScrollPage::Down);
+            return;
+        }
+    }
+}
+
+void ReadWindowHost::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace tarvelo::gui

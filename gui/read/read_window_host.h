@@ -1,0 +1,36 @@
+#pragma once
+// The reading engine's window host for the Read Windows: new windows on a
+// packet come from the application (which makes documents with their
+// hooks), the message text pages of a packet's own window, and the wait
+// cursor. The Write Window and the Replies dialog come with later work;
+// until then their calls do nothing (their commands stay disabled).
+
+#include <functional>
+
+#include "reading/window_host.h"
+
+namespace tarvelo::gui {
+
+class ReadWindowHost final : public reading::WindowHost {
+public:
+    // Makes a document on source's packet (openSecondWindow), puts it in a
+    // Read Window and returns it; nullptr when none was made.
+    using OpenWindow = std::function<bluewave::CTarveloDoc*(bluewave::CTarveloDoc& source)>;
+
+    explicit ReadWindowHost(OpenWindow open = {}) : open_(std::move(open)) {}
+    void setOpenWindow(OpenWindow open) { open_ = std::move(open); }
+
+    bluewave::CTarveloDoc* openPacketWindow(bluewave::CTarveloDoc& source) override;
+    void openReplyWindow(bluewave::CTarveloDoc& doc, reading::ReplyMode mode,
+                         std::uint32_t storedReply) override;
+    reading::RepliesDialogResult runRepliesDialog(bluewave::CTarveloDoc& doc,
+                                                  std::uint32_t replyCount,
+                                                  std::int32_t currentIndex) override;
+    void scrollMessageText(bluewave::CTarveloDoc& doc, reading::ScrollPage page) override;
+    void setBusy(bool busy) override;
+
+private:
+    OpenWindow open_;
+};
+
+} // namespace tarvelo::gui
