@@ -19,6 +19,8 @@ using namespace glyphos::viewer;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxFiles = 40;
+// Longer names cannot be made on disk at all (NAME_MAX); DOS names are short.
+constexpr std::size_t kMaxNameLength = 64;
 
 std::vector<std::string> fileNames(std::string_view list)
 {
@@ -29,7 +31,7 @@ std::vector<std::string> fileNames(std::string_view list)
         if (end == std::string_view::npos)
             end = list.size();
         const std::string_view name = list.substr(pos, end - pos);
-        if (tarvelo::platform::isPlainFileName(name))
+        if (name.size() <= kMaxNameLength && tarvelo::platform::isPlainFileName(name))
             names.emplace_back(name);
         pos = end + 1;
     }

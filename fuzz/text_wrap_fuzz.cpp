@@ -13,14 +13,18 @@ namespace {
 
 using namespace tarvelo::bluewave;
 
-// Every line that a CR ends; the text after the last CR is left as it is.
+// Every line that a CR ends, its characters without the LF before them; the
+// text after the last CR is left as it is.
 void checkLineLengths(std::string_view wrapped)
 {
     std::size_t start = 0;
     for (std::size_t cr = wrapped.find('\r'); cr != std::string_view::npos;
          cr = wrapped.find('\r', start)) {
-        if (cr - start > kLineLimit) {
-            std::fprintf(stderr, "text_wrap: a line of %zu bytes at %zu\n", cr - start, start);
+        std::string_view line = wrapped.substr(start, cr - start);
+        if (line.starts_with('\n'))
+            line.remove_prefix(1);
+        if (line.size() > kLineLimit) {
+            std::fprintf(stderr, "text_wrap: a line of %zu characters at %zu\n", line.size(), start);
             std::abort();
         }
         start = cr + 1;
