@@ -47,12 +47,18 @@ struct ParsedLine {
     std::size_t valueAt = 0; // Key: offset of the value in the line
 };
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 ParsedLine parseLine(std::string_view line)
 {
     // A byte order mark left by an editor must not hide the first header.
-    if (line.starts_with("\xEF\xBB\xBF")) {
-        ParsedLine p = parseLine(line.substr(3));
-        p.valueAt += 3;
+    // A loop, not recursion: a garbage file may hold any number of them.
+    std::size_t skipped = 0;
+    while (line.substr(skipped).starts_with(kByteOrderMark))
+        skipped += kByteOrderMark.size();
+    if (skipped > 0) {
+        ParsedLine p = parseLine(line.substr(skipped));
+        p.valueAt += skipped;
         return p;
     }
     const std::string_view t = trim(line);
@@ -207,6 +213,9 @@ bool validNames(std::string_view section, std::string_view key)
     if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key))
         return false;
     if (section.empty() || trim(section) != section || section.find(']') != std::string_view::npos)
+        return false;
+    // the reader drops a leading byte order mark, so such a name would not read back
+    if (section.starts_with(kByteOrderMark) || key.starts_with(kByteOrderMark))
         return false;
     return !key.empty() && trim(key) == key && key.find('=') == std::string_view::npos &&
            key.front() != '[' && key.front() != ';' && key.front() != '#';

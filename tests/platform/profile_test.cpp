@@ -149,7 +149,17 @@ TEST_F(Profile, RefusesTextThatWouldInjectLines)
     EXPECT_FALSE(ini.write("Settings", "Key=X", "1"));
     EXPECT_FALSE(ini.write("Set]tings", "Key", "1"));
     EXPECT_FALSE(ini.write("Settings", "", "1"));
+    EXPECT_FALSE(ini.write("Settings", "\xEF\xBB\xBFKey", "1")); // would read back as "Key"
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(Profile, ManyByteOrderMarksDoNotExhaustTheStack)
+{
+    std::string text;
+    for (int i = 0; i < 300000; ++i)
+        text += "\xEF\xBB\xBF";
+    tmp.write("TARVELO.INI", text + "[Paths]\nTemp Dir=/x\n");
+    EXPECT_EQ(ini.read("Paths", "Temp Dir"), "/x");
 }
 
 TEST_F(Profile, DuplicateKeysAndSections)
