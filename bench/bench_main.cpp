@@ -3,7 +3,8 @@
 //   --tarvelo_data=DIR         keep forged packets in DIR between runs
 //   --tarvelo_iterations=N     fixed iteration count (instruction counting)
 //   --tarvelo_prepare          forge the packets and stop
-//   --tarvelo_rss=MODE WORK    child process of the memory figures
+//   --tarvelo_no_rss           skip the memory figures (valgrind)
+//   --tarvelo_rss=MODE WORK OUT  child process of the memory figures
 
 #include "bench_support.h"
 
@@ -40,7 +41,8 @@ void prepare(const Scale& scale)
         randomQwkPacket(n);
     for (const auto n : scale.openCounts)
         randomBlueWavePacket(n, 8);
-    randomBlueWavePacket(scale.areaCount, 1);
+    for (const auto n : scale.areaCounts)
+        randomBlueWavePacket(n, 1);
     longMessagePacket(scale.displayBytes);
 }
 
@@ -48,11 +50,15 @@ void prepare(const Scale& scale)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strncmp(argv[1], "--tarvelo_rss=", 14) == 0)
-        return runRssChild({argv[1] + 14, argv[2]});
+    if (argc >= 2 && std::strncmp(argv[1], "--tarvelo_rss=", 14) == 0) {
+        std::vector<std::string> args{argv[1] + 14};
+        args.insert(args.end(), argv + 2, argv + argc);
+        return runRssChild(args);
+    }
 
     Scale scale = fullScale();
     bool prepareOnly = false;
+    bool noRss = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string value;
@@ -63,12 +69,16 @@ int main(int argc, char** argv)
             options().dataDir = value;
         else if (takeFlag(arg, "--tarvelo_iterations", value))
             options().iterations = std::atoll(value.c_str());
+        else if (takeFlag(arg, "--tarvelo_no_rss", value))
+            noRss = true;
         else if (takeFlag(arg, "--tarvelo_prepare", value))
             prepareOnly = true;
         else
             rest.push_back(argv[i]);
     }
 
+    if (noRss)
+        scale.measureRss = false;
     options().workDir = freshWorkDir();
     const bool ownData = options().dataDir.empty();
     if (ownData)

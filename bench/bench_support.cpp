@@ -3,9 +3,9 @@
 #include <valgrind/callgrind.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +19,12 @@ namespace tarvelo::bench {
 
 Scale fullScale()
 {
-    return Scale{{20000, 100000}, {10000, 50000}, 50000, 30000, true};
+    return Scale{{20000, 100000}, {10000, 50000}, {10000, 50000}, 30000, true};
 }
 
 Scale smokeScale()
 {
-    return Scale{{300}, {300}, 400, 30000, false};
+    return Scale{{300}, {300}, {400}, 30000, true};
 }
 
 RunOptions& options()
@@ -156,10 +156,13 @@ fs::path copyPacket(const fs::path& from, const fs::path& to, const std::vector<
     return to;
 }
 
-std::uint64_t childPeakRssKib(const std::vector<std::string>& args)
+ChildMemory childMemory(const std::vector<std::string>& args)
 {
+    const fs::path result = options().workDir / "child-memory.txt";
+    fs::remove(result);
     std::vector<std::string> all{"/proc/self/exe"};
     all.insert(all.end(), args.begin(), args.end());
+    all.push_back(result.string());
     std::vector<char*> argv;
     for (auto& a : all)
         argv.push_back(a.data());
@@ -168,10 +171,23 @@ std::uint64_t childPeakRssKib(const std::vector<std::string>& args)
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start the measuring child");
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the measuring child failed");
-    return static_cast<std::uint64_t>(usage.ru_maxrss);
+    std::ifstream in(result);
+    ChildMemory m;
+    if (!(in >> m.idleKib >> m.peakKib))
+        throw std::runtime_error("the measuring child wrote no figures");
+    return m;
+}
+
+std::uint64_t highWaterKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10);
+    return 0;
 }
 
 void PairTimer::endIteration()
@@ -202,10 +218,10 @@ void PairTimer::startCount()
     CALLGRIND_ZERO_STATS;
 }
 
-void PairTimer::dumpCount(const char* label, const char* part)
+void PairTimer::dumpCount(const std::string& label, const char* part)
 {
     if (RUNNING_ON_VALGRIND) {
-        const std::string name = std::string(label) + "/" + part;
+        const std::string name = label + "/" + part;
         CALLGRIND_DUMP_STATS_AT(name.c_str());
     }
 }

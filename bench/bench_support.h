@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 struct Scale {
     std::vector<std::uint64_t> qwkCounts;   // QWK conversion and index rebuild
     std::vector<std::uint64_t> openCounts;  // opening a Blue Wave packet
-    std::uint64_t areaCount = 0;            // sorting and Find over one area
+    std::vector<std::uint64_t> areaCounts;  // sorting and Find over one area
     std::size_t displayBytes = 30000;       // showMessage
-    bool measureRss = true;
+    bool measureRss = true; // off under valgrind, which cannot start this program again
 };
 
 Scale fullScale();
@@ -70,26 +70,34 @@ fs::path longMessagePacket(std::size_t textBytes);
 fs::path copyPacket(const fs::path& from, const fs::path& to,
                     const std::vector<std::string>& linked = {});
 
-// Peak resident set of a child process running this program with args.
-std::uint64_t childPeakRssKib(const std::vector<std::string>& args);
+// Resident-set high-water marks of a child process running this program
+// with args: before its work and after it. The child's own VmHWM, because
+// the rusage figure of a spawned child also counts the parent's pages.
+struct ChildMemory {
+    std::uint64_t idleKib = 0;
+    std::uint64_t peakKib = 0;
+};
+ChildMemory childMemory(const std::vector<std::string>& args);
+std::uint64_t highWaterKib();
 
 // Engine time is the benchmark's time; the reference runs in the same
 // iteration, so both see the same machine load.
 class PairTimer {
 public:
     using Clock = std::chrono::steady_clock;
-    explicit PairTimer(benchmark::State& state) : state_(state) {}
+    // label names the instruction-count dumps: "name/size".
+    PairTimer(benchmark::State& state, std::string label) : state_(state), label_(std::move(label)) {}
     template <class F>
-    void engine(const char* label, F&& f)
+    void engine(F&& f)
     {
-        const double s = timed(label, "engine", f);
+        const double s = timed("engine", f);
         engineSeconds_ += s;
         iterationEngine_ += s;
     }
     template <class F>
-    void reference(const char* label, F&& f)
+    void reference(F&& f)
     {
-        referenceSeconds_ += timed(label, "reference", f);
+        referenceSeconds_ += timed("reference", f);
     }
     // Sets the iteration time from the engine part.
     void endIteration();
@@ -98,19 +106,20 @@ public:
     double engineSecondsPerIteration() const;
 
 private:
-    double timed(const char* label, const char* part, auto& f)
+    double timed(const char* part, auto& f)
     {
         startCount();
         const auto t0 = Clock::now();
         f();
         const auto t1 = Clock::now();
-        dumpCount(label, part);
+        dumpCount(label_, part);
         return std::chrono::duration<double>(t1 - t0).count();
     }
     static void startCount();
-    static void dumpCount(const char* label, const char* part);
+    static void dumpCount(const std::string& label, const char* part);
 
     benchmark::State& state_;
+    std::string label_;
     double engineSeconds_ = 0;
     double referenceSeconds_ = 0;
     double iterationEngine_ = 0;
@@ -122,7 +131,7 @@ benchmark::internal::Benchmark* configured(benchmark::internal::Benchmark* b);
 void registerQwkBenchmarks(const Scale& scale);
 void registerReadingBenchmarks(const Scale& scale);
 
-// The child modes behind childPeakRssKib; exit codes.
+// The child modes behind childMemory: mode, work folder, result file.
 int runRssChild(const std::vector<std::string>& args);
 
 } // namespace tarvelo::bench

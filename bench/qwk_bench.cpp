@@ -4,6 +4,7 @@
 #include "bench_support.h"
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -19,8 +20,9 @@ constexpr std::size_t kBlock = 128;
 constexpr std::size_t kBlockCountAt = 116;
 constexpr std::size_t kBlockCountWidth = 6;
 
-// The reference: every message header in file order, read with stdio's
-// buffer, the text blocks skipped by seeking. Returns the headers seen.
+// The reference: every message header in file order through stdio's
+// buffer, the text blocks read past (glibc's fseek costs a system call
+// each time, which would flatter the engine). Returns the headers seen.
 [[gnu::noinline]] std::uint64_t readHeadersPlain(const fs::path& messagesDat)
 {
     std::FILE* f = std::fopen(messagesDat.c_str(), "rb");
@@ -28,17 +30,22 @@ constexpr std::size_t kBlockCountWidth = 6;
         throw std::runtime_error("cannot read " + messagesDat.string());
     static char buffer[64 * 1024];
     std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    std::fseek(f, kBlock, SEEK_SET); // the packet header block
     unsigned char header[kBlock];
     std::uint64_t headers = 0;
+    bool packetHeader = true;
     while (std::fread(header, 1, kBlock, f) == kBlock) {
+        if (packetHeader) {
+            packetHeader = false;
+            continue;
+        }
         long blocks = 0;
         for (std::size_t i = kBlockCountAt; i < kBlockCountAt + kBlockCountWidth; ++i)
             if (header[i] >= '0' && header[i] <= '9')
                 blocks = blocks * 10 + (header[i] - '0');
         ++headers;
-        if (blocks > 1)
-            std::fseek(f, (blocks - 1) * static_cast<long>(kBlock), SEEK_CUR);
+        for (long b = 1; b < blocks; ++b)
+            if (std::fread(header, 1, kBlock, f) != kBlock)
+                break;
     }
     std::fclose(f);
     return headers;
@@ -64,25 +71,23 @@ qwk::RebuildStats rebuildOnce(const fs::path& packet)
     return qwk::rebuildIndexFiles(packet, "Random Reader", "", yield, progress);
 }
 
-// Peak RSS of conversion (or rebuild) alone in a fresh process, and of the
-// same process doing nothing, so the difference is the work's own memory.
+// Memory of conversion (or rebuild) alone in a fresh process: its peak
+// and the part of it that came with the work.
 void reportRss(benchmark::State& state, const std::string& mode, std::uint64_t count)
 {
     // the benchmark function runs several times while its iteration count is found
-    static std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> measured;
+    static std::map<std::string, ChildMemory> measured;
     const std::string key = mode + std::to_string(count);
-    if (auto it = measured.find(key); it != measured.end()) {
-        state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(it->second.second));
-        state.counters["rss_over_idle_kib"] =
-            benchmark::Counter(static_cast<double>(it->second.second) - static_cast<double>(it->second.first));
-        return;
+    auto it = measured.find(key);
+    if (it == measured.end()) {
+        const fs::path work = options().workDir / ("rss-" + key);
+        workingQwkCopy(count, work / "packet");
+        it = measured.emplace(key, childMemory({"--tarvelo_rss=" + mode, work.string()})).first;
     }
-    const fs::path work = options().workDir / ("rss-" + mode + "-" + std::to_string(count));
-    workingQwkCopy(count, work / "packet");
-    const std::uint64_t base = childPeakRssKib({"--tarvelo_rss=baseline", work.string()});
-    const std::uint64_t peak = childPeakRssKib({"--tarvelo_rss=" + mode, work.string()});
-    measured[key] = {base, peak};
-    reportRss(state, mode, count);
+    const ChildMemory& m = it->second;
+    state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(m.peakKib));
+    state.counters["rss_growth_kib"] =
+        benchmark::Counter(static_cast<double>(m.peakKib) - static_cast<double>(m.idleKib));
 }
 
 void BM_QwkConversion(benchmark::State& state, std::uint64_t count, bool rss)
@@ -91,12 +96,12 @@ void BM_QwkConversion(benchmark::State& state, std::uint64_t count, bool rss)
     const fs::path packet = workingQwkCopy(count, env.dir() / "packet");
     const fs::path messages = packet / "MESSAGES.DAT";
     AgreeingPrompter prompter;
-    PairTimer timer(state);
+    PairTimer timer(state, "qwk_conversion/" + std::to_string(count));
     for (auto _ : state) {
         qwk::ConversionResult result;
         std::uint64_t headers = 0;
-        timer.engine("qwk_conversion", [&] { result = convertOnce(env, packet, prompter); });
-        timer.reference("qwk_conversion", [&] { headers = readHeadersPlain(messages); });
+        timer.engine([&] { result = convertOnce(env, packet, prompter); });
+        timer.reference([&] { headers = readHeadersPlain(messages); });
         timer.endIteration();
         if (!result.converted || result.messages != count || headers != count)
             state.SkipWithError("conversion or reference did not see every message");
@@ -112,12 +117,12 @@ void BM_QwkIndexRebuild(benchmark::State& state, std::uint64_t count, bool rss)
     Environment env("rebuild-" + std::to_string(count));
     const fs::path packet = workingQwkCopy(count, env.dir() / "packet");
     const fs::path messages = packet / "MESSAGES.DAT";
-    PairTimer timer(state);
+    PairTimer timer(state, "qwk_index_rebuild/" + std::to_string(count));
     for (auto _ : state) {
         qwk::RebuildStats stats;
         std::uint64_t headers = 0;
-        timer.engine("qwk_index_rebuild", [&] { stats = rebuildOnce(packet); });
-        timer.reference("qwk_index_rebuild", [&] { headers = readHeadersPlain(messages); });
+        timer.engine([&] { stats = rebuildOnce(packet); });
+        timer.reference([&] { headers = readHeadersPlain(messages); });
         timer.endIteration();
         if (stats.messages != count || headers != count)
             state.SkipWithError("rebuild or reference did not see every message");
@@ -132,22 +137,21 @@ void BM_QwkIndexRebuild(benchmark::State& state, std::uint64_t count, bool rss)
 
 int runRssChild(const std::vector<std::string>& args)
 {
-    // args: mode, work folder (holding "packet")
-    if (args.size() != 2)
+    if (args.size() != 3)
         return 2;
     const std::string& mode = args[0];
     options().workDir = args[1];
-    if (mode == "baseline")
-        return 0;
     const fs::path packet = fs::path(args[1]) / "packet";
-    if (mode == "convert") {
-        Environment env("child");
-        AgreeingPrompter prompter;
-        return convertOnce(env, packet, prompter).converted ? 0 : 1;
-    }
-    if (mode == "rebuild")
-        return rebuildOnce(packet).messages > 0 ? 0 : 1;
-    return 2;
+    Environment env("child");
+    AgreeingPrompter prompter;
+    const std::uint64_t idle = highWaterKib();
+    bool ok = false;
+    if (mode == "convert")
+        ok = convertOnce(env, packet, prompter).converted;
+    else if (mode == "rebuild")
+        ok = rebuildOnce(packet).messages > 0;
+    std::ofstream(args[2]) << idle << ' ' << highWaterKib() << '\n';
+    return ok ? 0 : 1;
 }
 
 void registerQwkBenchmarks(const Scale& scale)

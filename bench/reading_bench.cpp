@@ -105,10 +105,15 @@ std::vector<FtiRecord> areaRecords(const CTarveloDoc& doc)
     std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     std::vector<char> text;
     std::uint64_t bytes = 0;
+    std::uint64_t at = 0;
     for (const FtiRecord& r : records) {
         text.resize(r.textLength());
-        std::fseek(f, static_cast<long>(r.textOffset()), SEEK_SET);
-        bytes += std::fread(text.data(), 1, text.size(), f);
+        // texts follow each other; a seek per message would cost a system call
+        if (r.textOffset() != at)
+            std::fseek(f, static_cast<long>(r.textOffset()), SEEK_SET);
+        const std::size_t n = std::fread(text.data(), 1, text.size(), f);
+        bytes += n;
+        at = r.textOffset() + n;
     }
     std::fclose(f);
     return bytes;
@@ -137,13 +142,13 @@ void BM_OpenBlueWave(benchmark::State& state, std::uint64_t count)
     Window window("open-" + std::to_string(count));
     const fs::path packet = window.env().root() / "TQBENCH1";
     const fs::path fti = pristine / "RANDOM.FTI";
-    PairTimer timer(state);
+    PairTimer timer(state, "open_bluewave/" + std::to_string(count));
     for (auto _ : state) {
         window.close();
         copyPacket(pristine, packet, {"RANDOM.DAT"});
         std::uint64_t sum = 0;
-        timer.engine("open_bluewave", [&] { window.open(packet); });
-        timer.reference("open_bluewave", [&] { sum = readFilePlain(fti); });
+        timer.engine([&] { window.open(packet); });
+        timer.reference([&] { sum = readFilePlain(fti); });
         timer.endIteration();
         benchmark::DoNotOptimize(sum);
         if (window.doc().numberOfMessages() != count || window.doc().messageText().empty())
@@ -169,14 +174,14 @@ void BM_SortBySubject(benchmark::State& state, std::uint64_t count)
     for (const FtiRecord& r : areaRecords(doc))
         keys.push_back(reading::sortKey(r, reading::kSortSubject, 0));
 
-    PairTimer timer(state);
+    PairTimer timer(state, "sort_subject/" + std::to_string(count));
     for (auto _ : state) {
         bool sorted = false;
         std::vector<std::string> copy = keys;
-        timer.engine("sort_subject", [&] {
+        timer.engine([&] {
             sorted = reading::sortArea(doc, reading::kSortSubject, window.env().store(), window.prompter());
         });
-        timer.reference("sort_subject", [&] { sortKeysPlain(copy); });
+        timer.reference([&] { sortKeysPlain(copy); });
         timer.endIteration();
         if (!sorted)
             state.SkipWithError("sortArea failed");
@@ -197,12 +202,12 @@ void BM_FindAbsentPhrase(benchmark::State& state, std::uint64_t count)
     constexpr int kEverywhere = reading::find_in::kFrom | reading::find_in::kTo |
                                 reading::find_in::kSubject | reading::find_in::kText;
 
-    PairTimer timer(state);
+    PairTimer timer(state, "find_absent/" + std::to_string(count));
     std::uint64_t textBytes = 0;
     for (auto _ : state) {
         std::vector<std::uint32_t> found;
-        timer.engine("find_absent", [&] { found = reading::findMatches(doc, "QUUXLY ZORBLAT", kEverywhere); });
-        timer.reference("find_absent", [&] { textBytes = readTextsPlain(dat, records); });
+        timer.engine([&] { found = reading::findMatches(doc, "QUUXLY ZORBLAT", kEverywhere); });
+        timer.reference([&] { textBytes = readTextsPlain(dat, records); });
         timer.endIteration();
         if (!found.empty())
             state.SkipWithError("the absent phrase was found");
@@ -221,12 +226,11 @@ void BM_ShowLongMessage(benchmark::State& state, std::size_t textBytes)
     const FtiRecord first = areaRecords(doc).front();
     const fs::path dat = doc.packetFile(".DAT");
 
-    PairTimer timer(state);
+    PairTimer timer(state, "show_message/" + std::to_string(textBytes));
     for (auto _ : state) {
         std::size_t got = 0;
-        timer.engine("show_message", [&] { doc.showMessage(0); });
-        timer.reference("show_message",
-                        [&] { got = readRangePlain(dat, first.textOffset() + 1, first.textLength() - 1); });
+        timer.engine([&] { doc.showMessage(0); });
+        timer.reference([&] { got = readRangePlain(dat, first.textOffset() + 1, first.textLength() - 1); });
         timer.endIteration();
         if (got != textBytes || doc.messageText().size() <= textBytes)
             state.SkipWithError("the message was not shown whole");
@@ -244,9 +248,12 @@ void registerReadingBenchmarks(const Scale& scale)
     for (const std::uint64_t count : scale.openCounts)
         configured(benchmark::RegisterBenchmark(("open_bluewave/" + std::to_string(count)).c_str(),
                                                 BM_OpenBlueWave, count));
-    const std::string area = std::to_string(scale.areaCount);
-    configured(benchmark::RegisterBenchmark(("sort_subject/" + area).c_str(), BM_SortBySubject, scale.areaCount));
-    configured(benchmark::RegisterBenchmark(("find_absent/" + area).c_str(), BM_FindAbsentPhrase, scale.areaCount));
+    for (const std::uint64_t count : scale.areaCounts)
+        configured(benchmark::RegisterBenchmark(("sort_subject/" + std::to_string(count)).c_str(),
+                                                BM_SortBySubject, count));
+    for (const std::uint64_t count : scale.areaCounts)
+        configured(benchmark::RegisterBenchmark(("find_absent/" + std::to_string(count)).c_str(),
+                                                BM_FindAbsentPhrase, count));
     configured(benchmark::RegisterBenchmark(("show_message/" + std::to_string(scale.displayBytes)).c_str(),
                                             BM_ShowLongMessage, scale.displayBytes))
         ->Unit(benchmark::kMicrosecond);
