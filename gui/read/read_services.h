@@ -31,15 +31,15 @@ struct ReadServices {
     reading::Navigator& navigator;
 
     // File / Printer Font's font; empty: the reading font of the window.
-    std::function<QFont()> printerFont;
+    std::function<QFont()> printerFont{};
     // The printer Print Setup set up; empty: one printer kept by the views.
-    std::function<QPrinter*()> printer;
+    std::function<QPrinter*()> printer{};
     // View Font chose a font: the default for windows opened later.
-    std::function<void(const QFont&)> readFontChanged;
+    std::function<void(const QFont&)> readFontChanged{};
     // Areas / Rebuild Indices of a QWK packet; empty: the command is disabled.
-    std::function<void(bluewave::CTarveloDoc&)> rebuildIndices;
+    std::function<void(bluewave::CTarveloDoc&)> rebuildIndices{};
     // Scroll Lock's light; empty: the keyboard's own.
-    std::function<bool()> scrollLock;
+    std::function<bool()> scrollLock{};
 };
 
 } // namespace tarvelo::gui
