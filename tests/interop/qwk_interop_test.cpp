@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interop_fixture.h"
+#include "upload/upl_file.h"
 
 namespace tarvelo::interop {
 namespace {
@@ -45,6 +50,17 @@ forge::Packet qwkPacket()
     second.text = "Chat body\n";
     p.messages = {first, second};
     return p;
+}
+
+bool waitForFile(const fs::path& file, std::chrono::milliseconds timeout = std::chrono::seconds(8))
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 class InteropQwk : public InteropTest {
@@ -114,6 +130,53 @@ TEST_F(InteropQwk, MmReadsOurReplyPacket)
     mm.keys({"Down", "Enter"});
     ASSERT_TRUE(mm.waitFor("REPLY in: Chatter")) << mm.screen();
     EXPECT_NE(mm.screen().find("Our chatter text"), std::string::npos) << mm.screen();
+}
+
+// mm's .rep, found in the reply folder under its lower-case name while our
+// packet document opens the board's packet, becomes a reply record with the
+// conference (mm writes it after a blank), addressee, subject, the whole
+// reference number, a 20yy date, and the text typed in mm.
+TEST_F(InteropQwk, OurEngineReadsMmReplyPacket)
+{
+    MmSession mm(scratch_.makeDir("mm"), "sleep 1\nprintf 'Text typed in mm\\nSecond mm line\\n' > \"$1\"\n");
+    ASSERT_TRUE(mm.start(mmPacket(mm)));
+    ASSERT_TRUE(mm.waitFor("Letters written by you")) << mm.screen();
+    mm.keys({"End", "Enter"}); // the last area: Chatter
+    ASSERT_TRUE(mm.waitFor("All in Chatter")) << mm.screen();
+    mm.keys({"Enter"});
+    ASSERT_TRUE(mm.waitFor("Msg#: 12345")) << mm.screen();
+    mm.keys({"r"});
+    ASSERT_TRUE(mm.waitFor("Reply goes to area:")) << mm.screen();
+    mm.keys({"Enter"}); // the current area is offered first
+    ASSERT_TRUE(mm.waitFor("Subj: Re: Chatter topic")) << mm.screen();
+    mm.keys({"Enter"});
+    ASSERT_TRUE(mm.waitFor("Make letter private?")) << mm.screen();
+    mm.keys({"Enter"}); // No; the editor script runs, then mm packs
+    const fs::path rep = mm.replyDir() / "testqwk.rep";
+    ASSERT_TRUE(waitForFile(rep)) << mm.screen();
+    const std::time_t written = std::time(nullptr);
+
+    store_.set(settings::key::ReplyPath, mm.replyDir().string());
+    store_.set(settings::key::ReplyHandling, 0);
+    const fs::path packet = mail_ / "TESTQWK.QWK";
+    forge::writeZip(qwkPacket(), packet);
+    auto doc = openPacket(packet);
+    ASSERT_TRUE(doc);
+    const auto records = upload::readReplies(doc->replyFile(".UPL"));
+    ASSERT_EQ(records.size(), 1u);
+    const upload::UplRecord& r = records[0];
+    EXPECT_EQ(r.echoTag(), "2");
+    EXPECT_EQ(r.to(), "ANN SMITH");
+    EXPECT_EQ(r.from(), "JOHN DOE");
+    EXPECT_EQ(r.subject(), "Re: Chatter topic");
+    EXPECT_EQ(r.replyTo(), 12345u);
+    EXPECT_FALSE(r.isPrivate());
+    // mm writes the local date with a two-digit year and minutes only
+    EXPECT_LE(std::abs(static_cast<double>(r.date()) - static_cast<double>(written)), 180.0)
+        << "stored date " << r.date() << ", written about " << written;
+    const std::string text = testing::readFileBytes(doc->replyDirectory() / r.fileName());
+    EXPECT_EQ(text.rfind("Text typed in mm\r\nSecond mm line\r\n", 0), 0u) << text;
+    EXPECT_TRUE(fs::exists(rep)) << "Reply Handling 0 keeps the reply packet";
 }
 
 } // namespace
