@@ -36,7 +36,8 @@ if [[ $callgrind == 0 ]]; then
 fi
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-callgrind-XXXXXX")
-# Each timed part is zeroed before and dumped after under its own name.
+# Each timed part is zeroed before and dumped after under its own name; its
+# "summary" is the cost of that part ("totals" also holds costs carried over).
 valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" \
   "$bin" --tarvelo_data="$data" --tarvelo_iterations=1 --tarvelo_no_rss "${args[@]}" >"$out/bench.txt" 2>"$out/valgrind.txt" || {
   tail -20 "$out/valgrind.txt" >&2
@@ -46,7 +47,7 @@ valgrind --tool=callgrind --callgrind-out-file="$out/cg.%p" \
 printf '%-28s %16s %16s %8s\n' benchmark engine_instr reference_instr ratio
 for f in "$out"/cg.*.*; do
   awk '/^desc: Trigger: Client Request: / { name = $5 }
-       /^(summary|totals): / { total = $2 }
+       /^summary: / { total = $2 }
        END { if (name != "") print name, total }' "$f"
 done | awk '{ split($1, p, "/"); key = p[1] "/" p[2]; v[key, p[3]] = $2; keys[key] = 1 }
             END { for (k in keys) printf "%-28s %16d %16d %8.2f\n", k, v[k, "engine"], v[k, "reference"],
