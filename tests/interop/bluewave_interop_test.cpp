@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interop_fixture.h"
@@ -20,9 +22,11 @@ forge::Packet bluewavePacket()
     p.login = "John Doe";
     p.address = {1, 234, 56, 0};
     p.date = {2026, 3, 17, 21, 5, 0};
+    // mm answers "Cannot reply there" in an area without the post flag.
+    constexpr std::uint16_t kAreaPost = 0x0020;
     p.areas = {
-        {"1", "GENERAL", "General talk", forge::kAreaScan},
-        {"2", "NETMAIL", "Netmail", forge::kAreaScan | forge::kAreaNetmail},
+        {"1", "GENERAL", "General talk", forge::kAreaScan | kAreaPost},
+        {"2", "NETMAIL", "Netmail", forge::kAreaScan | kAreaPost | forge::kAreaNetmail},
     };
     forge::Message echo;
     echo.area = "1";
@@ -46,6 +50,17 @@ forge::Packet bluewavePacket()
 
 // 2026-03-18 08:30 UTC, the replies' date.
 constexpr std::int64_t kWritten = 1773822600;
+
+bool waitForFile(const fs::path& file, std::chrono::milliseconds timeout = std::chrono::seconds(8))
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
 
 class InteropBlueWave : public InteropTest {
 protected:
@@ -116,6 +131,55 @@ TEST_F(InteropBlueWave, MmReadsOurReplyPacket)
     const std::string netScreen = mm.screen();
     EXPECT_NE(netScreen.find("To: Ann Smith @ 2:345/67.8"), std::string::npos) << netScreen;
     EXPECT_NE(netScreen.find("Our netmail text"), std::string::npos) << netScreen;
+}
+
+// mm's .new, found under its lower-case name when our packet document opens
+// the packet (Reply Handling 0), becomes the reply directory: the record
+// keeps mm's fields, the area is found by its echo tag, and mm's text file
+// name (00000.MSG) leads to the text typed in mm.
+TEST_F(InteropBlueWave, OurEngineReadsMmReplyPacket)
+{
+    MmSession mm(scratch_.makeDir("mm"), "sleep 1\nprintf 'Text typed in mm\\nSecond mm line\\n' > \"$1\"\n");
+    ASSERT_TRUE(mm.start(mmPacket(mm)));
+    ASSERT_TRUE(mm.waitFor("Letters written by you")) << mm.screen();
+    mm.keys({"Home", "Down", "Down", "Enter"}); // REPLY, PERS, then area 1
+    ASSERT_TRUE(mm.waitFor("All in General talk")) << mm.screen();
+    mm.keys({"Enter"});
+    ASSERT_TRUE(mm.waitFor("Subj: Hello there")) << mm.screen();
+    mm.keys({"r"});
+    ASSERT_TRUE(mm.waitFor("Reply goes to area:")) << mm.screen();
+    mm.keys({"Enter"}); // the current area is offered first
+    ASSERT_TRUE(mm.waitFor("Subj: Re: Hello there")) << mm.screen();
+    mm.keys({"Enter"});
+    ASSERT_TRUE(mm.waitFor("Make letter private?")) << mm.screen();
+    mm.keys({"Enter"}); // No; the editor script runs, then mm packs
+    const fs::path packedByMm = mm.replyDir() / "testbw.new";
+    ASSERT_TRUE(waitForFile(packedByMm)) << mm.screen();
+
+    store_.set(settings::key::ReplyPath, mm.replyDir().string());
+    store_.set(settings::key::ReplyHandling, 0);
+    const fs::path packet = mail_ / "TESTBW.SU1";
+    forge::writeZip(bluewavePacket(), packet);
+    auto doc = openPacket(packet);
+    ASSERT_TRUE(doc);
+    const auto records = upload::readReplies(doc->replyFile(".UPL"));
+    ASSERT_EQ(records.size(), 1u);
+    const upload::UplRecord& r = records[0];
+    EXPECT_EQ(r.echoTag(), "GENERAL");
+    EXPECT_EQ(r.to(), "Bob Jones");
+    EXPECT_EQ(r.from(), "John Doe");
+    EXPECT_EQ(r.subject(), "Re: Hello there");
+    EXPECT_EQ(r.replyTo(), 7u);
+    EXPECT_EQ(r.fileName(), "00000.MSG");
+
+    // Opened again from the Replies list while another area is current.
+    auto stored = replyDoc();
+    ASSERT_TRUE(stored->loadStoredReply(contextOf(*doc, "2"), 1)) << ::testing::PrintToString(prompter_.texts());
+    EXPECT_EQ(stored->area().echoTag(), "GENERAL");
+    EXPECT_EQ(stored->areaText(), replies::areaTextOf(contextOf(*doc, "1").area));
+    EXPECT_EQ(stored->initialText().rfind("Text typed in mm\r\nSecond mm line\r\n", 0), 0u)
+        << stored->initialText();
+    EXPECT_EQ(stored->record().subject(), "Re: Hello there");
 }
 
 } // namespace
