@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interop_fixture.h"
@@ -50,17 +48,6 @@ forge::Packet bluewavePacket()
 
 // 2026-03-18 08:30 UTC, the replies' date.
 constexpr std::int64_t kWritten = 1773822600;
-
-bool waitForFile(const fs::path& file, std::chrono::milliseconds timeout = std::chrono::seconds(8))
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 class InteropBlueWave : public InteropTest {
 protected:

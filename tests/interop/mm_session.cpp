@@ -91,6 +91,17 @@ std::string lineWith(const std::string& screen, std::string_view text)
     return screen.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+bool waitForFile(const fs::path& file, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
 bool havePeer(std::string_view name)
 {
     const char* path = std::getenv("PATH");

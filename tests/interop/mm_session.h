@@ -25,6 +25,10 @@ std::optional<std::string> missingPeers();
 // The first line of a screen that holds text ("" when none does).
 std::string lineWith(const std::string& screen, std::string_view text);
 
+// Polls until the file exists (mm's zip renames it into place whole).
+bool waitForFile(const std::filesystem::path& file,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(8));
+
 class MmSession {
 public:
     // Lays out home, mmail, down, up and temp folders under base and writes a

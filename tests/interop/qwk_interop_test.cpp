@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interop_fixture.h"
@@ -50,17 +48,6 @@ forge::Packet qwkPacket()
     second.text = "Chat body\n";
     p.messages = {first, second};
     return p;
-}
-
-bool waitForFile(const fs::path& file, std::chrono::milliseconds timeout = std::chrono::seconds(8))
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(file)) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 class InteropQwk : public InteropTest {
