@@ -123,11 +123,12 @@ void CTarveloApp::createFrame()
     frame_->setApplicationTarget(this);
     progress_.setOwner(frame_.get());
     frame_->createBars();
-    frame_->placeFromSettings();
     frame_->setCloseDocuments([this] { return closeAllDocuments(); });
     frame_->setAfterClose([this] { packets::sweepLeftovers(settings_); });
     frame_->setOpenFile([this](const QString& file) { return openPacket(file); });
+    // Placed once shown, when the window frame's size is known.
     frame_->show();
+    frame_->placeFromSettings();
 }
 
 void CTarveloApp::loadFonts()
@@ -257,7 +258,11 @@ void CTarveloApp::fileNew()
 
 void CTarveloApp::deletePackets()
 {
-    const QStringList files = chooseFilesToDelete(settings_, frame_.get());
+    deletePacketFiles(chooseFilesToDelete(settings_, frame_.get()));
+}
+
+void CTarveloApp::deletePacketFiles(const QStringList& files)
+{
     if (files.isEmpty())
         return;
     if (askYesNo(qs(app::text::DeleteSelectedPackets)) != platform::Answer::Yes)

@@ -58,6 +58,8 @@ public:
     void fileOpen();
     void fileNew();
     void deletePackets();
+    // One question, then every file; a refusal stops with "Command failed.".
+    void deletePacketFiles(const QStringList& files);
     void openRecent(int index);
     void printerFont();
     void about();

@@ -338,11 +338,14 @@ void CMainFrame::dropEvent(QDropEvent* event)
             files.append(url.toLocalFile());
     event->acceptProposedAction();
     // Opening runs an archiver with its own wait; leave the drag first.
-    QTimer::singleShot(0, this, [this, files] {
-        for (const QString& file : files)
-            if (!openFile_ || !openFile_(file))
-                break;
-    });
+    QTimer::singleShot(0, this, [this, files] { openDroppedFiles(files); });
+}
+
+void CMainFrame::openDroppedFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        if (!openFile_ || !openFile_(file))
+            break;
 }
 
 } // namespace tarvelo::gui

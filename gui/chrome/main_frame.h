@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QMainWindow>
 
 #include <functional>
@@ -38,6 +39,9 @@ public:
     void setAfterClose(std::function<void()> afterClose) { afterClose_ = std::move(afterClose); }
     // Opens dropped files in order; stops at the first that fails.
     void setOpenFile(std::function<bool(const QString&)> open) { openFile_ = std::move(open); }
+
+    // In order, stopping at the first that cannot be opened.
+    void openDroppedFiles(const QStringList& files);
 
     // Bars and their settings (frame creation).
     void createBars();

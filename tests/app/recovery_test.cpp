@@ -1,0 +1,105 @@
+#include "app/recovery.h"
+
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "platform/process.h"
+#include "support/scripted_prompter.h"
+#include "upload/upl_file.h"
+
+namespace tarvelo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Answer;
+
+class RecoveryTest : public AppFixture {
+protected:
+    // A reply directory with one stored reply and its text.
+    fs::path leaveReplies(const std::string& id) const
+    {
+        const fs::path rpy = dir.makeDir("temp/" + id + ".rpy");
+        bluewave::InfHeader header;
+        EXPECT_TRUE(upload::ensureUplFile(rpy, id, header));
+        upload::UplRecord reply;
+        reply.setFrom("Me");
+        reply.setTo("All");
+        reply.setSubject("Hello");
+        reply.setEchoTag("1");
+        reply.setFileName("1.001");
+        writeFileBytes(rpy / "1.001", "Hello there\r\n");
+        EXPECT_TRUE(upload::appendReply(upload::replyDirFile(rpy, id, upload::ext::Upl), reply));
+        return rpy;
+    }
+
+    platform::NoYield yield;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(RecoveryTest, QuestionNamesEveryBoardJoinedWithAnd)
+{
+    writeBoard("HOME", "Home BBS  \x01");
+    leaveReplies("HOME");
+    leaveReplies("WORK"); // no board copy: named by its directory
+    dir.makeDir("temp/EMPTY.rpy");
+
+    const auto found = app::findUnsavedReplies(store);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(app::recoveryQuestion(found),
+              "Unsaved Replies from Home BBS and WORK are in your temp directory.\r\n"
+              "Do you want to save these replies ?");
+}
+
+TEST_F(RecoveryTest, NoDiscardsTheRepliesAndSweepsEverything)
+{
+    writeBoard("HOME", "Home BBS");
+    leaveReplies("HOME");
+    dir.makeDir("temp/EMPTY.rpy");
+    dir.makeDir("temp/TQABCDEF");
+    prompter.answerNext(Answer::No);
+
+    app::recoverAndSweep(store, prompter, yield);
+
+    prompter.verify();
+    EXPECT_FALSE(fs::exists(dir / "temp/HOME.rpy"));
+    EXPECT_FALSE(fs::exists(dir / "temp/EMPTY.rpy"));
+    EXPECT_FALSE(fs::exists(dir / "temp/TQABCDEF"));
+}
+
+TEST_F(RecoveryTest, RepliesThatCouldNotBePackedSurviveTheSweep)
+{
+    writeBoard("HOME", "Home BBS");
+    leaveReplies("HOME");
+    leaveReplies("LOST");
+    store.set(settings::key::ReplyPath, ""); // saving has nowhere to go
+    prompter.answerNext(Answer::Yes);
+
+    app::recoverAndSweep(store, prompter, yield);
+
+    EXPECT_TRUE(prompter.wasShown("Can't recover without" + (dir / "mail/LOST.Inf").string()));
+    EXPECT_TRUE(fs::exists(dir / "temp/HOME.rpy/HOME.Upl"));
+    EXPECT_TRUE(fs::exists(dir / "temp/LOST.rpy/LOST.Upl"));
+    EXPECT_FALSE(fs::exists(dir / "temp/HOME.rpy/.tarvelo.lock"));
+    // Offered again at the next start.
+    EXPECT_EQ(app::findUnsavedReplies(store).size(), 2u);
+}
+
+TEST_F(RecoveryTest, TwoBoardsArePackedIntoTheirReplyPackets)
+{
+    platform::setOwnProgramDirectory(TQUZ_DIR);
+    writeBoard("HOME", "Home BBS");
+    writeBoard("WORK", "Work BBS");
+    leaveReplies("HOME");
+    leaveReplies("WORK");
+    prompter.answerNext(Answer::Yes);
+
+    app::recoverAndSweep(store, prompter, yield);
+
+    EXPECT_GT(fs::file_size(dir / "reply/HOME.New"), 0u);
+    EXPECT_GT(fs::file_size(dir / "reply/WORK.New"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "temp/HOME.rpy"));
+    EXPECT_FALSE(fs::exists(dir / "temp/WORK.rpy"));
+}
+
+} // namespace
+} // namespace tarvelo::testing
