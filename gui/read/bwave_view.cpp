@@ -155,7 +155,13 @@ QWidget* CBWaveView::placementWidget() const
 void CBWaveView::restorePlacement()
 {
     QWidget* window = placementWidget();
-    const QRect now = window->geometry();
+    QRect now = window->geometry();
+    // The old platform gave a new document window most of the client area;
+    // an MDI area here makes it tiny.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) {
+        const QSize area = sub->mdiArea()->viewport()->size();
+        now.setSize(now.size().expandedTo(area * 3 / 4));
+    }
     const auto& keys = settings::key::ReadWindow;
     const int left = services_.settings.get(keys.left(now.left()));
     const int top = services_.settings.get(keys.top(now.top()));

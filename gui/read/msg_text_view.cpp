@@ -21,12 +21,6 @@ namespace tarvelo::gui {
 namespace {
 constexpr int kEditCopy = 57634;
 constexpr int kEditSelectAll = 57642;
-
-QPrinter& ownPrinter()
-{
-    static QPrinter printer;
-    return printer;
-}
 } // namespace
 
 CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent)
@@ -41,7 +35,15 @@ CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, Q
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     applyFont();
     doc_.addView(*this);
+    showMessageText();
+}
+
+void CMsgTextView::showMessageText()
+{
     setPlainText(messageDisplayText(doc_.messageText()));
+    // Set while the pane is still tiny, the caret scrolls the first line
+    // off; a message always starts at its top.
+    verticalScrollBar()->setValue(0);
 }
 
 CMsgTextView::~CMsgTextView()
@@ -66,7 +68,8 @@ void CMsgTextView::resizeEvent(QResizeEvent* event)
 {
     // The average width on resize too: a wider maximum width would let a
     // proportional font run past 78 columns.
-    setLineWrapColumnOrWidth(wrapWidth());
+    if (lineWrapColumnOrWidth() != wrapWidth())
+        setLineWrapColumnOrWidth(wrapWidth());
     QTextEdit::resizeEvent(event);
 }
 
@@ -75,7 +78,7 @@ void CMsgTextView::onUpdate(platform::Document&, int hint)
     if (hint == bluewave::kHintFontChanged)
         applyFont();
     else if (hint == bluewave::kHintNewMessage)
-        setPlainText(messageDisplayText(doc_.messageText()));
+        showMessageText();
 }
 
 void CMsgTextView::scrollPage(bool down)
@@ -134,8 +137,11 @@ bool CMsgTextView::printTo(QPrinter& printer)
 void CMsgTextView::print()
 {
     QPrinter* printer = services_.printer ? services_.printer() : nullptr;
-    if (!printer)
-        printer = &ownPrinter();
+    if (!printer) {
+        if (!ownPrinter_)
+            ownPrinter_ = std::make_unique<QPrinter>();
+        printer = ownPrinter_.get();
+    }
     QPrintDialog dialog(printer, this);
     // The whole message only.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

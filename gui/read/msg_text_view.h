@@ -5,12 +5,12 @@
 
 #include <QTextEdit>
 
-#include <functional>
+#include <memory>
 
 #include "framework/command_target.h"
 #include "platform/document.h"
 
-class QPrinter;
+#include <QPrinter>
 
 namespace tarvelo::bluewave {
 class CTarveloDoc;
@@ -43,12 +43,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showMessageText();
     bool scrollLockOn() const;
     void applyFont();
     void print();
 
     bluewave::CTarveloDoc& doc_;
     ReadServices& services_;
+    std::unique_ptr<QPrinter> ownPrinter_; // without the application's printer
 };
 
 } // namespace tarvelo::gui

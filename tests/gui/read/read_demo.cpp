@@ -1,7 +1,8 @@
 // Opens a packet described for forge in a Read Window inside the main
 // frame, with scratch settings:
-//   tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--shot FILE.png]
-// --next moves N messages on; --shot saves a picture of the frame and quits.
+//   tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png]
+// --next moves N messages on; --zoomed starts the window maximised; --shot
+// saves a picture of the frame and quits.
 
 #include <QApplication>
 #include <QDir>
@@ -38,7 +39,7 @@ int main(int argc, char* argv[])
     QApplication qtApp(argc, argv);
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--shot FILE.png]\n");
+        std::fprintf(stderr, "usage: tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png]\n");
         return 2;
     }
     const QString description = args.at(1);
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
     store.set(settings::key::DefaultMailPath, (root / "mail").string());
     store.set(settings::key::ReplyPath, (root / "replies").string());
     store.set(settings::key::SaveLast, 0);
+    if (args.contains(QStringLiteral("--zoomed")))
+        store.set(settings::key::ReadWindow.zoomed(), 1);
 
     const forge::Packet packet = forge::readDescriptionFile(description.toStdString());
     forge::writeUnpacked(packet, root / "packet");

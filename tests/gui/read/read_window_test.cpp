@@ -82,6 +82,7 @@ private slots:
     void emptyAreaText();
     void keys_data();
     void keys();
+    void pageCommandsScrollTheText();
     void fontChangeResizesHeaderPane();
     void savePosition_data();
     void savePosition();
@@ -307,6 +308,23 @@ void ReadWindowTest::keys()
     else if (!scrollLock && subjectOf(*window) == startOn)
         QCOMPARE(bar->value() - before, scrolled * bar->singleStep());
     QVERIFY(f.prompter.shown.isEmpty());
+}
+
+void ReadWindowTest::pageCommandsScrollTheText()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "One", longText(200).toStdString())};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    QScrollBar* bar = window->textView()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+
+    // Through the navigator and its window host, as a tool button does.
+    QVERIFY(f.navigator.execute(window->document(), command::kPageDown));
+    QCOMPARE(bar->value(), bar->pageStep());
+    QVERIFY(window->onCommand(command::kPageUp));
+    QCOMPARE(bar->value(), 0);
 }
 
 void ReadWindowTest::fontChangeResizesHeaderPane()
