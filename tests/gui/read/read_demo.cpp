@@ -1,12 +1,13 @@
 // Opens a packet described for forge in a Read Window inside the main
 // frame, with scratch settings:
-//   tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png]
+//   tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png] [--pdf FILE.pdf]
 // --next moves N messages on; --zoomed starts the window maximised; --shot
-// saves a picture of the frame and quits.
+// saves a picture of the frame and quits; --pdf prints the message to a file.
 
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
+#include <QPrinter>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include "platform/qt_prompter.h"
 #include "qwk/qwk_converter.h"
 #include "read/bwave_view.h"
+#include "read/msg_text_view.h"
 #include "read/read_services.h"
 #include "read/read_window_host.h"
 #include "reading/navigator.h"
@@ -39,7 +41,7 @@ int main(int argc, char* argv[])
     QApplication qtApp(argc, argv);
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png]\n");
+        std::fprintf(stderr, "usage: tarvelo_read_demo DESCRIPTION [--next N] [--font-size PX] [--zoomed] [--shot FILE.png] [--pdf FILE.pdf]\n");
         return 2;
     }
     const QString description = args.at(1);
@@ -47,6 +49,8 @@ int main(int argc, char* argv[])
                          ? args.value(args.indexOf(QStringLiteral("--next")) + 1).toInt() : 0;
     const int fontSize = args.contains(QStringLiteral("--font-size"))
                              ? args.value(args.indexOf(QStringLiteral("--font-size")) + 1).toInt() : 0;
+    const QString pdf = args.contains(QStringLiteral("--pdf"))
+                            ? args.value(args.indexOf(QStringLiteral("--pdf")) + 1) : QString();
     const QString shot = args.contains(QStringLiteral("--shot"))
                              ? args.value(args.indexOf(QStringLiteral("--shot")) + 1) : QString();
 
@@ -119,6 +123,12 @@ int main(int argc, char* argv[])
     for (int i = 0; i < next; ++i)
         navigator.nextMessage(window->document());
 
+    if (!pdf.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        window->textView()->printTo(printer);
+    }
     if (!shot.isEmpty()) {
         QTimer::singleShot(1500, &frame, [&] {
             frame.grab().save(shot);
