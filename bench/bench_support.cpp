@@ -86,7 +86,7 @@ fs::path randomQwkPacket(std::uint64_t count)
         forge::RandomOptions o;
         o.kind = forge::Kind::Qwk;
         o.count = count;
-        o.seed = 7;
+        o.variant = 7;
         o.areas = 8;
         forge::writeRandomUnpacked(o, dir);
     });
@@ -98,7 +98,7 @@ fs::path randomBlueWavePacket(std::uint64_t count, unsigned areas)
         forge::RandomOptions o;
         o.kind = forge::Kind::BlueWave;
         o.count = count;
-        o.seed = 7;
+        o.variant = 7;
         o.areas = areas;
         forge::writeRandomUnpacked(o, dir);
     });

@@ -12,7 +12,7 @@
 namespace tarvelo::fuzz {
 
 // Between the files of one input. Short and plain, so a fuzzer's comparison
-// tracing finds it and a seed can be written by hand.
+// tracing finds it and a corpus file can be written by hand.
 inline constexpr std::string_view kFileSeparator = "@@NEXT@@";
 
 inline std::string_view asText(const std::uint8_t* data, std::size_t size)

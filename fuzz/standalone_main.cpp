@@ -1,5 +1,5 @@
 // Runs a fuzz target over files and directories of saved inputs, for builds
-// without libFuzzer: every seed and every found fault is run by ctest.
+// without libFuzzer: every corpus file and every found fault is run by ctest.
 // A path that does not exist is skipped (a target may have no regressions
 // yet); running no input at all is a failure.
 

@@ -121,11 +121,11 @@ void expectRoundTrip(const std::vector<NumField<R>>& nums, const std::vector<Tex
     const R original = r;
     std::vector<bool> named(R::kSize, false);
 
-    std::uint32_t seed = 0x11;
+    std::uint32_t salt = 0x11;
     for (const auto& f : nums) {
         SCOPED_TRACE(f.name);
         const std::uint64_t mask = (std::uint64_t{1} << (8 * f.width)) - 1;
-        const auto value = static_cast<std::uint32_t>((0xA1B2C3D4u + seed++ * 0x01010101u) & mask);
+        const auto value = static_cast<std::uint32_t>((0xA1B2C3D4u + salt++ * 0x01010101u) & mask);
         f.set(r, value);
         EXPECT_EQ(f.get(r), value);
         for (std::size_t i = 0; i < f.width; ++i) {
@@ -137,8 +137,8 @@ void expectRoundTrip(const std::vector<NumField<R>>& nums, const std::vector<Tex
         SCOPED_TRACE(f.name);
         std::string value;
         for (std::size_t i = 0; i < f.width + 3; ++i)
-            value.push_back(static_cast<char>('A' + (seed + i) % 26));
-        ++seed;
+            value.push_back(static_cast<char>('A' + (salt + i) % 26));
+        ++salt;
         f.set(r, value);
         EXPECT_EQ(f.get(r), value.substr(0, f.width - 1));
         EXPECT_EQ(r.bytes[f.offset], static_cast<std::uint8_t>(value[0]));

@@ -116,10 +116,10 @@ TEST(RandomPackets, SameSeedSameBytes)
         RandomOptions o;
         o.kind = kind;
         o.count = 500;
-        o.seed = 42;
+        o.variant = 42;
         writeRandomZip(o, dir.path() / "a.zip");
         writeRandomZip(o, dir.path() / "b.zip");
-        o.seed = 43;
+        o.variant = 43;
         writeRandomZip(o, dir.path() / "c.zip");
         const std::string a = readFile(dir.path() / "a.zip");
         EXPECT_FALSE(a.empty());
@@ -133,7 +133,7 @@ TEST(RandomPackets, BlueWaveFilesHoldEveryMessage)
     RandomOptions o;
     o.count = 3001;
     o.areas = 5;
-    o.seed = 9;
+    o.variant = 9;
     const forge_test::ScratchDir dir;
     writeRandomUnpacked(o, dir.path());
     const std::string mix = readFile(dir.path() / "RANDOM.MIX");

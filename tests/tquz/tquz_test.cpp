@@ -81,11 +81,11 @@ std::string readFile(const fs::path& path)
 }
 
 // Every byte value, so text-mode or charset conversion anywhere shows up.
-std::string binaryBytes(size_t size, unsigned seed)
+std::string binaryBytes(size_t size, unsigned salt)
 {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+        bytes[i] = static_cast<char>((i * 131 + salt * 7 + (i >> 8)) & 0xFF);
     return bytes;
 }
 

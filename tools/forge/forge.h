@@ -157,7 +157,7 @@ std::string defaultPacketName(const Packet& packet, NameCase names = NameCase::U
 struct RandomOptions {
     Kind kind = Kind::BlueWave;
     std::uint64_t count = 1000;
-    std::uint64_t seed = 1;
+    std::uint64_t variant = 1;
     unsigned areas = 8;
     NameCase names = NameCase::Upper;
 };

@@ -28,7 +28,7 @@ Options:
       --lower          file and entry names in small letters
       --random N       N random messages spread over the areas; the same
                        options give the same bytes
-      --seed S         seed of --random (default 1)
+      --variant V      which random packet: same V, same bytes (default 1)
       --kind KIND      bluewave or qwk, for --random (default bluewave)
       --areas K        areas of --random (default 8; a Blue Wave area holds
                        65535 messages at most)
@@ -75,8 +75,8 @@ std::optional<Options> parseArguments(int argc, char** argv)
             o.lower = true;
         else if (arg == "--random")
             o.random = count(arg, value());
-        else if (arg == "--seed")
-            o.randomOptions.seed = count(arg, value());
+        else if (arg == "--variant")
+            o.randomOptions.variant = count(arg, value());
         else if (arg == "--areas")
             o.randomOptions.areas = static_cast<unsigned>(count(arg, value()));
         else if (arg == "--kind") {

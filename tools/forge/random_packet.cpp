@@ -7,7 +7,7 @@
 namespace tarvelo::forge {
 namespace {
 
-// Every message is a pure function of (seed, area, index), so the writers can
+// Every message is a pure function of (variant, area, index), so the writers can
 // ask for them in any order and nothing has to be remembered.
 std::uint64_t mix64(std::uint64_t x)
 {
@@ -65,7 +65,7 @@ public:
         // this is all that is kept per packet.
         std::vector<std::uint64_t> weight(head.areas.size());
         std::uint64_t sum = 0;
-        Rng rng(options.seed * 7919 + 1);
+        Rng rng(options.variant * 7919 + 1);
         for (auto& w : weight) {
             w = 1 + rng.below(8);
             sum += w;
@@ -121,7 +121,7 @@ private:
 
     Rng rngFor(std::size_t area, std::size_t index, std::uint64_t salt) const
     {
-        return Rng(mix64(options_.seed ^ mix64(area * 0x100000001B3ull + salt) ^ mix64(index)));
+        return Rng(mix64(options_.variant ^ mix64(area * 0x100000001B3ull + salt) ^ mix64(index)));
     }
 
     // The earlier message (at most kReach back) this one answers, or kNone.
