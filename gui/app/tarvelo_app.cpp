@@ -19,7 +19,6 @@
 #include "app/messages.h"
 #include "app/packet_dialogs.h"
 #include "app/packet_files.h"
-#include "app/packet_window.h"
 #include "app/recovery.h"
 #include "app/startup.h"
 #include "bluewave/tarvelo_doc.h"
@@ -31,6 +30,7 @@
 #include "framework/template_dialog.h"
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
+#include "read/bwave_view.h"
 #include "platform/files.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
@@ -88,7 +88,28 @@ CTarveloApp::CTarveloApp(settings::Store& settings, platform::Prompter& prompter
 {
     hooks_.replySaver = &replySaver_;
     hooks_.qwk = &qwk_;
+    hooks_.packetEntry = &navigator_;
+    connectReadServices();
     setPrompter(&prompter_);
+}
+
+void CTarveloApp::connectReadServices()
+{
+    readServices_.printerFont = [this] { return printFont_; };
+    readServices_.printer = [this] {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>();
+        return printer_.get();
+    };
+    readServices_.readFontChanged = [this](const QFont& font) {
+        readFont_ = font;
+        readRecord_ = toFontRecord(font);
+    };
+    readServices_.rebuildIndices = [this](bluewave::CTarveloDoc& doc) {
+        if (qwk_.rebuildIndices(doc).mustReenter())
+            navigator_.enterPacket(doc);
+    };
+    readHost_.setOpenWindow([this](bluewave::CTarveloDoc& source) { return openSecondWindow(source); });
 }
 
 CTarveloApp::~CTarveloApp()
@@ -181,11 +202,17 @@ bool CTarveloApp::openPacket(const QString& path)
     return true;
 }
 
-bool CTarveloApp::openDocument(const QString& path)
+std::unique_ptr<bluewave::CTarveloDoc> CTarveloApp::makeDocument()
 {
     auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
     doc->setHooks(hooks_);
     doc->setDisplayFont(readRecord_);
+    return doc;
+}
+
+bool CTarveloApp::openDocument(const QString& path)
+{
+    auto doc = makeDocument();
     if (!doc->onOpenDocument(path.toStdString(), current_))
         return false;
     addRecent(path);
@@ -193,20 +220,19 @@ bool CTarveloApp::openDocument(const QString& path)
     return true;
 }
 
-void CTarveloApp::addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc)
+CBWaveView* CTarveloApp::addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc)
 {
-    auto* window = new CPacketWindow(std::move(doc), readFont_);
-    connect(window, &CPacketWindow::newWindowWanted, this, &CTarveloApp::openSecondWindow);
+    CBWaveView* window = createReadWindow(std::move(doc), readServices_);
     frame_->addChild(window);
+    return window;
 }
 
-void CTarveloApp::openSecondWindow(CPacketWindow* from)
+bluewave::CTarveloDoc* CTarveloApp::openSecondWindow(bluewave::CTarveloDoc& source)
 {
-    auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
-    doc->setHooks(hooks_);
-    doc->setDisplayFont(readRecord_);
-    if (doc->openSecondWindow(from->document()))
-        addWindow(std::move(doc));
+    auto doc = makeDocument();
+    if (!doc->openSecondWindow(source))
+        return nullptr;
+    return &addWindow(std::move(doc))->document();
 }
 
 bool CTarveloApp::closeAllDocuments()
@@ -249,9 +275,7 @@ void CTarveloApp::fileNew()
     auto made = app::createNewReplyPacket(app::mailFolder(settings_), id, settings_, prompter_);
     if (!made)
         return;
-    auto doc = std::make_unique<bluewave::CTarveloDoc>(settings_, prompter_, yield_, &readTemplate_);
-    doc->setHooks(hooks_);
-    doc->setDisplayFont(readRecord_);
+    auto doc = makeDocument();
     if (doc->onNewDocument(made->current, made->packetId))
         addWindow(std::move(doc));
 }

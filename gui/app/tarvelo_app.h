@@ -21,6 +21,9 @@
 #include "platform/document.h"
 #include "platform/prompter.h"
 #include "qwk/qwk_converter.h"
+#include "read/read_services.h"
+#include "read/read_window_host.h"
+#include "reading/navigator.h"
 #include "settings/fonts.h"
 
 class QKeyEvent;
@@ -31,8 +34,8 @@ namespace tarvelo::settings { class Store; }
 namespace tarvelo::gui {
 
 class CMainFrame;
+class CBWaveView;
 class CHelpWindow;
-class CPacketWindow;
 
 class CTarveloApp : public QObject, public CommandTarget {
     Q_OBJECT
@@ -77,8 +80,10 @@ private:
     void showWelcome();
     bool openCommandLine(const QString& path);
     bool openDocument(const QString& path);
-    void addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);
-    void openSecondWindow(CPacketWindow* from);
+    std::unique_ptr<bluewave::CTarveloDoc> makeDocument();
+    CBWaveView* addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);
+    bluewave::CTarveloDoc* openSecondWindow(bluewave::CTarveloDoc& source);
+    void connectReadServices();
     bool closeAllDocuments();
     void addRecent(const QString& path);
     void loadRecent();
@@ -99,6 +104,10 @@ private:
     CProgressWindow progress_;
     qwk::PacedYield pacedYield_;
     qwk::QwkConverter qwk_;
+    // The windows' documents point at these: they outlive the frame.
+    ReadWindowHost readHost_;
+    reading::Navigator navigator_{settings_, prompter_, &readHost_};
+    ReadServices readServices_{settings_, prompter_, navigator_};
     bluewave::DocHooks hooks_;
     platform::DocumentTemplate readTemplate_;
     platform::DocumentTemplate writeTemplate_;

@@ -1,8 +1,14 @@
 #include "chrome/child_frame.h"
 
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 
 namespace tarvelo::gui {
+
+void CChildFrame::placeSubWindow(QMdiSubWindow* sub)
+{
+    sub->showMaximized();
+}
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {

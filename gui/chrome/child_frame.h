@@ -8,6 +8,8 @@
 
 #include "framework/command_target.h"
 
+class QMdiSubWindow;
+
 namespace tarvelo::gui {
 
 class CChildFrame : public QWidget, public CommandTarget {
@@ -20,6 +22,8 @@ public:
     virtual std::vector<CommandTarget*> commandChain() = 0;
     // Runs the document's close questions; false keeps the window open.
     virtual bool queryClose() = 0;
+    // Shows the window in its sub-window when it joins the frame.
+    virtual void placeSubWindow(QMdiSubWindow* sub);
     // A Write Window: plain keys belong to its editor.
     virtual bool isWriteWindow() const { return false; }
 

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -30,6 +32,15 @@ namespace key = settings::key;
 namespace {
 constexpr int kMainMenu = 107;
 constexpr int kIdleInterval = 250;
+constexpr const char* kWindowListProperty = "windowList";
+
+bool hasCommand(const QMenu* menu, int id)
+{
+    for (const QAction* action : menu->actions())
+        if (action->property(kCommandProperty).toInt() == id)
+            return true;
+    return false;
+}
 } // namespace
 
 CMainFrame::CMainFrame(settings::Store& settings, QWidget* parent)
@@ -42,8 +53,12 @@ CMainFrame::CMainFrame(settings::Store& settings, QWidget* parent)
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     setAcceptDrops(true);
-    for (int id : {kMainMenu, 106, 109})
+    for (int id : {kMainMenu, 106, 109}) {
         menus_.insert(id, buildMenus(this, id, *this));
+        for (QMenu* menu : menus_.value(id))
+            if (hasCommand(menu, cmd::WindowCascade))
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { listWindows(menu); });
+    }
     switchMenus();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
         switchMenus();
@@ -146,7 +161,7 @@ QMdiSubWindow* CMainFrame::addChild(CChildFrame* child)
                 setWindowTitle(loadString(ids::AppTitle));
         });
     });
-    sub->showMaximized();
+    child->placeSubWindow(sub);
     mdi_->setActiveSubWindow(sub);
     switchMenus();
     return sub;
@@ -274,12 +289,59 @@ bool CMainFrame::onCommand(int id)
         mdi_->tileSubWindows();
         return true;
     case cmd::WindowArrange:
-        for (QMdiSubWindow* sub : mdi_->subWindowList())
-            if (sub->isMinimized())
-                sub->showMinimized();
+        arrangeIcons();
         return true;
     default:
         return false;
+    }
+}
+
+void CMainFrame::listWindows(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (action->property(kWindowListProperty).toBool())
+            delete action;
+    const QList<QMdiSubWindow*> subs = mdi_->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty())
+        return;
+    menu->addSeparator()->setProperty(kWindowListProperty, true);
+    int number = 0;
+    for (QMdiSubWindow* sub : subs) {
+        QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        ++number;
+        QAction* action = menu->addAction(number < 10 ? QStringLiteral("&%1 %2").arg(number).arg(title)
+                                                      : QStringLiteral("%1 %2").arg(number).arg(title));
+        action->setProperty(kWindowListProperty, true);
+        action->setCheckable(true);
+        action->setChecked(sub == mdi_->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                mdi_->setActiveSubWindow(sub);
+        });
+    }
+}
+
+void CMainFrame::arrangeIcons()
+{
+    // Minimised windows in rows along the bottom of the area, left to right.
+    const QSize area = mdi_->viewport()->size();
+    int x = 0;
+    int y = area.height();
+    int rowHeight = 0;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        if (rowHeight == 0)
+            rowHeight = size.height();
+        sub->move(x, y - rowHeight);
+        x += size.width();
     }
 }
 

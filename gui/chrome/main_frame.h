@@ -54,7 +54,7 @@ public:
     CToolBox* toolBox() const { return toolBox_; }
     CChildFrame* activeChild() const;
     QList<CChildFrame*> children() const;
-    // Puts a document window into the frame, maximised like its siblings.
+    // Puts a document window into the frame where the window places itself.
     QMdiSubWindow* addChild(CChildFrame* child);
 
     // The status line: a command's prompt, or the idle prompt for 0.
@@ -81,6 +81,9 @@ private:
     void savePlacement();
     void switchMenus();
     void toggleToolBox();
+    // The Window menu ends with the open windows, the active one checked.
+    void listWindows(QMenu* menu);
+    void arrangeIcons();
 
     settings::Store& settings_;
     CommandTarget* app_ = nullptr;

@@ -44,7 +44,7 @@ public:
     void restorePlacement();
     // Shows the window in its MDI sub-window: maximised, or at the saved
     // rectangle.
-    void placeSubWindow(QMdiSubWindow* sub);
+    void placeSubWindow(QMdiSubWindow* sub) override;
     // Window / Save Position.
     void savePosition();
     // View Font's choice: this window's font, the default for new windows,
