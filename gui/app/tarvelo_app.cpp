@@ -106,8 +106,11 @@ void CTarveloApp::connectReadServices()
         readRecord_ = toFontRecord(font);
     };
     readServices_.rebuildIndices = [this](bluewave::CTarveloDoc& doc) {
-        if (qwk_.rebuildIndices(doc).mustReenter())
-            navigator_.enterPacket(doc);
+        if (!qwk_.rebuildIndices(doc).mustReenter())
+            return;
+        // The rebuild removed Personal.Idx; without it the Personal list is empty.
+        doc.buildPersonalIndex();
+        navigator_.enterPacket(doc);
     };
     readHost_.setOpenWindow([this](bluewave::CTarveloDoc& source) { return openSecondWindow(source); });
 }

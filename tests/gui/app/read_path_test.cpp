@@ -24,6 +24,7 @@
 #include "read/bwave_view.h"
 #include "read/header_lines.h"
 #include "read/msg_text_view.h"
+#include "reading/commands.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
 
@@ -56,6 +57,16 @@ forge::Packet personalPacket()
     p.areas = {{"1", "GENERAL", "General Chat"}, {"2", "TECH", "Technical Talk"}};
     p.messages = {message("1", "Weather", "All", 1), message("2", "A for John", "John Doe", 2),
                   message("2", "Tools", "All", 3), message("2", "B for John", "John Doe", 4)};
+    return p;
+}
+
+forge::Packet personalQwkPacket()
+{
+    forge::Packet p = personalPacket();
+    p.kind = forge::Kind::Qwk;
+    p.id = "TESTQWK";
+    for (auto& m : p.messages)
+        m.to = m.to == "All" ? "ALL" : "JOHN DOE";
     return p;
 }
 
@@ -162,6 +173,35 @@ private slots:
         QVERIFY(fs::last_write_time(packet) != before);
         QVERIFY(tempIsEmpty());
         app.frame()->close();
+    }
+
+    // The rebuild removes Personal.Idx; re-entering without it showed an
+    // empty Personal list.
+    void rebuildIndicesOfAQwkPacketReentersOnPersonalMail()
+    {
+        const fs::path packet = path("mail/TESTQWK.QWK");
+        forge::writeZip(personalQwkPacket(), packet);
+        store_->set(settings::key::SaveLast, 0);
+        gui::CTarveloApp app(*store_, prompter_, yield_);
+        QVERIFY(app.initInstance({QString::fromStdString(packet.string())}));
+        auto* view = qobject_cast<gui::CBWaveView*>(app.frame()->activeChild());
+        QVERIFY(view);
+        QCOMPARE(subjectShown(view), std::string("A for John"));
+        QTest::keyClick(view->textView(), Qt::Key_Right, Qt::ControlModifier);
+        QVERIFY(!view->document().position().personalList);
+
+        QVERIFY(app.frame()->query(reading::command::kRebuildIndices).enabled());
+        prompter_.answerNext(platform::Answer::Yes);
+        app.frame()->execute(reading::command::kRebuildIndices);
+        QVERIFY(!prompter_.unusedAnswers());
+        QVERIFY(view->document().position().personalList);
+        QCOMPARE(view->document().position().area.total(), 2u);
+        QCOMPARE(subjectShown(view), std::string("A for John"));
+
+        prompter_.clear();
+        app.frame()->close();
+        QTRY_VERIFY(app.frame()->children().isEmpty());
+        QVERIFY(tempIsEmpty());
     }
 
     void newWindowIsListedAndActivatedFromTheWindowMenu()
