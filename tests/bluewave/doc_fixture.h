@@ -27,35 +27,13 @@
 #include "settings/keys.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
+#include "support/scoped_env.h"
 
 namespace tarvelo::bluewave::fixture {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-        ::tzset();
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarvelo::testing::ScopedEnv;
 
 class RecordingView final : public platform::ViewSink {
 public:

@@ -27,35 +27,13 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
 #include "upload/save_replies.h"
+#include "support/scoped_env.h"
 
 namespace tarvelo::interop {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::string value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name_, value.c_str(), 1);
-        ::tzset();
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-        ::tzset();
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarvelo::testing::ScopedEnv;
 
 class QuietProgress final : public qwk::Progress {
 public:

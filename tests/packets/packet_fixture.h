@@ -16,33 +16,11 @@
 #include "platform/prompter.h"
 #include "settings/settings.h"
 #include "support/temp_dir.h"
+#include "support/scoped_env.h"
 
 namespace tarvelo::packets::fixture {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarvelo::testing::ScopedEnv;
 
 inline std::string pathWithTquz()
 {

@@ -19,34 +19,11 @@
 #include "upload/file_io.h"
 #include "upload/upl_file.h"
 #include "upload/upload_records.h"
+#include "support/scoped_env.h"
 
 namespace tarvelo::upload::fixture {
 
-// Sets an environment variable for the life of the object (TZ is re-read).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        set(value);
-    }
-    ~ScopedEnv() { set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-        ::tzset();
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using tarvelo::testing::ScopedEnv;
 
 inline bluewave::InfHeader sampleInf()
 {
