@@ -57,4 +57,9 @@ bool isPlainFileName(std::string_view name);
 // Last path component after the native separator (titles, dialogs).
 std::string fileNameOf(std::string_view path);
 
+// Writes bytes to a new file beside path, flushes it and renames it over path,
+// so a reader sees the old or the new file, never a part of one. An existing
+// file's mode is kept. False, with path unchanged, when any step failed.
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
 } // namespace tarvelo::platform

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/temp_names.h"
 
 namespace tarvelo::platform {
@@ -231,20 +232,6 @@ fs::path realTarget(const fs::path& file)
     return ec ? file : canonical;
 }
 
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool replaceAtomically(const fs::path& file, std::string_view bytes)
 {
     const fs::path target = realTarget(file);
@@ -253,20 +240,7 @@ bool replaceAtomically(const fs::path& file, std::string_view bytes)
     if (!folder.empty() && !fs::is_directory(folder, ec) && !makePrivateDirectory(folder))
         return false;
 
-    std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return replaceFileAtomically(target, bytes);
 }
 
 } // namespace

@@ -97,18 +97,7 @@ bool writeAll(const fs::path& path, std::string_view bytes)
 
 bool replaceAtomically(const fs::path& path, std::string_view bytes)
 {
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkstemp(tmp.data()));
-    if (fd.get() < 0)
-        return false;
-    const bool written = writeFully(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    const bool closed = fd.close();
-    if (!written || !closed || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    return platform::replaceFileAtomically(path, bytes);
 }
 
 bool replaceVia(const fs::path& sibling, const fs::path& target, std::string_view bytes)
