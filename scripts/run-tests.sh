@@ -6,4 +6,10 @@ scripts/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+set +e
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300 2>&1 | tee build/ctest.log
+status=${PIPESTATUS[0]}
+set -e
+# ctest prints label times and skipped tests after its summary; end on the summary.
+grep -E '^[0-9]+% tests passed' build/ctest.log | tail -1
+exit "$status"
