@@ -113,4 +113,19 @@ private:
     std::span<std::uint8_t> bytes_;
 };
 
+// One field of an array of text fields (reader file names, keywords, macros).
+// An index out of range gets width 0, which reads "" and writes nothing.
+struct TextSlot {
+    std::size_t offset = 0;
+    std::size_t width = 0;
+};
+
+constexpr TextSlot textSlot(std::size_t base, std::size_t count, std::size_t width,
+                            std::size_t index) noexcept
+{
+    if (index >= count)
+        return {};
+    return {base + index * width, width};
+}
+
 } // namespace tarvelo::bluewave

@@ -2,33 +2,15 @@
 
 namespace tarvelo::bluewave {
 
-namespace {
-
-// One field of an array of text fields; an index out of range gets width 0,
-// which reads "" and writes nothing.
-struct Slot {
-    std::size_t offset = 0;
-    std::size_t width = 0;
-};
-
-Slot slot(std::size_t base, std::size_t count, std::size_t width, std::size_t index)
-{
-    if (index >= count)
-        return {};
-    return {base + index * width, width};
-}
-
-} // namespace
-
 std::string InfHeader::readerFile(std::size_t index) const
 {
-    const Slot s = slot(kReaderFiles, kReaderFileCount, kReaderFileWidth, index);
+    const TextSlot s = textSlot(kReaderFiles, kReaderFileCount, kReaderFileWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void InfHeader::setReaderFile(std::size_t index, std::string_view name)
 {
-    const Slot s = slot(kReaderFiles, kReaderFileCount, kReaderFileWidth, index);
+    const TextSlot s = textSlot(kReaderFiles, kReaderFileCount, kReaderFileWidth, index);
     out().setText(s.offset, s.width, name);
 }
 
@@ -46,37 +28,37 @@ std::vector<std::string> InfHeader::readerFiles() const
 
 std::string InfHeader::keyword(std::size_t index) const
 {
-    const Slot s = slot(kKeywords, kKeywordCount, kKeywordWidth, index);
+    const TextSlot s = textSlot(kKeywords, kKeywordCount, kKeywordWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void InfHeader::setKeyword(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kKeywords, kKeywordCount, kKeywordWidth, index);
+    const TextSlot s = textSlot(kKeywords, kKeywordCount, kKeywordWidth, index);
     out().setText(s.offset, s.width, text);
 }
 
 std::string InfHeader::filter(std::size_t index) const
 {
-    const Slot s = slot(kFilters, kKeywordCount, kKeywordWidth, index);
+    const TextSlot s = textSlot(kFilters, kKeywordCount, kKeywordWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void InfHeader::setFilter(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kFilters, kKeywordCount, kKeywordWidth, index);
+    const TextSlot s = textSlot(kFilters, kKeywordCount, kKeywordWidth, index);
     out().setText(s.offset, s.width, text);
 }
 
 std::string InfHeader::macro(std::size_t index) const
 {
-    const Slot s = slot(kMacros, kMacroCount, kMacroWidth, index);
+    const TextSlot s = textSlot(kMacros, kMacroCount, kMacroWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void InfHeader::setMacro(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kMacros, kMacroCount, kMacroWidth, index);
+    const TextSlot s = textSlot(kMacros, kMacroCount, kMacroWidth, index);
     out().setText(s.offset, s.width, text);
 }
 

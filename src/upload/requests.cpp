@@ -7,23 +7,13 @@
 namespace tarvelo::upload {
 
 namespace fs = std::filesystem;
+using bluewave::TextSlot;
+using bluewave::textSlot;
 
 namespace {
 
 constexpr std::uint16_t kInfDoorFlags = door_flag::kHotkeys | door_flag::kExpert |
                                         door_flag::kGraphics | door_flag::kNoMyMail;
-
-struct Slot {
-    std::size_t offset = 0;
-    std::size_t width = 0;
-};
-
-Slot slot(std::size_t base, std::size_t count, std::size_t width, std::size_t index)
-{
-    if (index >= count)
-        return {};
-    return {base + index * width, width};
-}
 
 std::string_view cut(std::string_view s, std::size_t max)
 {
@@ -34,37 +24,37 @@ std::string_view cut(std::string_view s, std::size_t max)
 
 std::string PdqHeader::keyword(std::size_t index) const
 {
-    const Slot s = slot(kKeywords, kEntryCount, kEntryWidth, index);
+    const TextSlot s = textSlot(kKeywords, kEntryCount, kEntryWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void PdqHeader::setKeyword(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kKeywords, kEntryCount, kEntryWidth, index);
+    const TextSlot s = textSlot(kKeywords, kEntryCount, kEntryWidth, index);
     out().setText(s.offset, s.width, text);
 }
 
 std::string PdqHeader::filter(std::size_t index) const
 {
-    const Slot s = slot(kFilters, kEntryCount, kEntryWidth, index);
+    const TextSlot s = textSlot(kFilters, kEntryCount, kEntryWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void PdqHeader::setFilter(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kFilters, kEntryCount, kEntryWidth, index);
+    const TextSlot s = textSlot(kFilters, kEntryCount, kEntryWidth, index);
     out().setText(s.offset, s.width, text);
 }
 
 std::string PdqHeader::macro(std::size_t index) const
 {
-    const Slot s = slot(kMacros, kMacroCount, kMacroWidth, index);
+    const TextSlot s = textSlot(kMacros, kMacroCount, kMacroWidth, index);
     return in().text(s.offset, s.width);
 }
 
 void PdqHeader::setMacro(std::size_t index, std::string_view text)
 {
-    const Slot s = slot(kMacros, kMacroCount, kMacroWidth, index);
+    const TextSlot s = textSlot(kMacros, kMacroCount, kMacroWidth, index);
     out().setText(s.offset, s.width, text);
 }
 
