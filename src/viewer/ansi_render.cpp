@@ -15,9 +15,6 @@ constexpr std::string_view kFinalLetters = "mHfABCDsuKJnp";
 // Nine digits is all the old parameter fields held; more only saturates.
 constexpr long long kNumberCap = 999'999'999;
 
-// Tab stops every eight columns, as on the DOS screen.
-constexpr long long kTabWidth = 8;
-
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kBackquote = 0x60;
 
@@ -127,13 +124,6 @@ private:
             break;
         case 0x08:
             pos_.column = std::max(0LL, pos_.column - 1);
-            break;
-        case 0x09:
-            // DOS wrote a tab to the screen as blanks up to the next stop.
-            do {
-                draw(' ');
-                ++pos_.column;
-            } while (pos_.column % kTabWidth != 0);
             break;
         default:
             draw(byte);

@@ -77,12 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"TextEndingInsideSequenceDrawsNothingMore", "A\x1b[1;3", {"A"}},
         LayoutCase{"LongSequenceGivesUpAt79Bytes",
                    "A\x1b[" + std::string(79, 'x') + "BC", {"ABC"}},
-        LayoutCase{"ControlBytesIgnoredOrDrawn", "A\x0c\x1a" "B\0C\x07D"s, {"AB.C\x07D"}},
-        // A tab blanks the cells up to the next multiple of eight.
-        LayoutCase{"TabsStopEveryEightColumns", "a\tb\r\n12345678\tX\r\n\t\tc",
-                   {"a       b", "12345678        X", std::string(16, ' ') + "c"}},
-        LayoutCase{"TabAtRightEdgeWraps", std::string(77, 'x') + "\tY",
-                   {std::string(77, 'x') + "   ", "Y"}},
+        LayoutCase{"ControlBytesIgnoredOrDrawn", "A\x0c\x1a" "B\0C\tD"s, {"AB.C\tD"}},
         LayoutCase{"HighBytesAreCharacters", "\xc9\xcd\xbb", {"\xc9\xcd\xbb"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -163,16 +158,6 @@ TEST(AnsiRenderer, LaterDrawingOverwritesAndZeroByteKeepsCell)
     EXPECT_EQ(grid.at(1, 0).byte, 'Z');
     EXPECT_EQ(grid.at(1, 0).text, c::kDarkRed);
     EXPECT_EQ(grid.at(1, 0).background, c::kBlack);
-}
-
-TEST(AnsiRenderer, TabBlanksTakeTheCurrentBackground)
-{
-    const CellGrid grid = renderScreen("\x1b[44mab\x1b[H\x1b[31;42m\tX");
-    for (int col = 0; col < 8; ++col) {
-        EXPECT_EQ(grid.at(col, 0).byte, ' ') << col;
-        EXPECT_EQ(grid.at(col, 0).background, c::kDarkGreen) << col;
-    }
-    EXPECT_EQ(grid.at(8, 0).byte, 'X');
 }
 
 TEST(AnsiRenderer, RowsDrawnCountsWrappedAndMovedRows)
