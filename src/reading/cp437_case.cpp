@@ -46,6 +46,13 @@ constexpr Tables kTables;
 unsigned char cp437Upper(unsigned char c) { return kTables.upper[c]; }
 unsigned char cp437Lower(unsigned char c) { return kTables.lower[c]; }
 
+void cp437UpperInto(std::string_view s, std::string& out)
+{
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+        out[i] = static_cast<char>(kTables.upper[static_cast<unsigned char>(s[i])]);
+}
+
 std::string cp437UpperString(std::string_view s)
 {
     std::string out(s);

@@ -12,6 +12,8 @@ namespace tarvelo::reading {
 unsigned char cp437Upper(unsigned char c);
 unsigned char cp437Lower(unsigned char c);
 std::string cp437UpperString(std::string_view s);
+// The same into a buffer the caller reuses (no allocation once it is big enough).
+void cp437UpperInto(std::string_view s, std::string& out);
 
 // Byte order after folding to lower case: punctuation that lies between
 // the two ASCII letter ranges ('_', '[') sorts before the letters, as the

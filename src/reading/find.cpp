@@ -16,36 +16,84 @@ using bluewave::FtiRecord;
 
 namespace {
 
-constexpr std::size_t kTextChunk = 64 * 1024;
+// Texts are read through one large buffer: an area's texts lie one after
+// the other, so most messages need no system call of their own.
+constexpr std::size_t kWindow = 1024 * 1024;
 
-bool fieldContains(const std::string& field, std::string_view upperPhrase)
-{
-    return cp437UpperString(field).find(upperPhrase) != std::string::npos;
-}
+// Read-only window over a file whose size is taken once.
+class WindowedFile {
+public:
+    explicit WindowedFile(docfile::Fd fd) : fd_(std::move(fd)), size_(docfile::sizeOf(fd_)) {}
 
-// The whole text, read in pieces that overlap by the phrase's length so
-// that a match across two pieces is seen.
-bool textContains(const docfile::Fd& text, std::uint64_t offset, std::uint64_t length,
-                  std::string_view upperPhrase)
+    bool valid() const { return fd_.valid(); }
+    std::uint64_t size() const { return size_; }
+
+    // Up to n bytes at offset (fewer at the end of the file); valid until
+    // the next call.
+    std::string_view view(std::uint64_t offset, std::size_t n)
+    {
+        if (offset >= size_ || n == 0)
+            return {};
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        if (offset < start_ || offset + n > start_ + buffer_.size()) {
+            buffer_ = docfile::readAt(fd_, offset, std::max(n, kWindow));
+            start_ = offset;
+        }
+        const std::size_t at = static_cast<std::size_t>(offset - start_);
+        return std::string_view(buffer_).substr(at, n);
+    }
+
+private:
+    docfile::Fd fd_;
+    std::uint64_t size_ = 0;
+    std::uint64_t start_ = 0;
+    std::string buffer_;
+};
+
+// The phrase folded once; haystacks are folded into one reused buffer.
+class Matcher {
+public:
+    explicit Matcher(std::string_view phraseCp437) : phrase_(cp437UpperString(phraseCp437)) {}
+
+    const std::string& phrase() const { return phrase_; }
+
+    bool contains(std::string_view text)
+    {
+        if (phrase_.empty())
+            return true;
+        if (text.size() < phrase_.size())
+            return false;
+        cp437UpperInto(text, folded_);
+        return std::string_view(folded_).find(phrase_) != std::string_view::npos;
+    }
+
+private:
+    std::string phrase_;
+    std::string folded_;
+};
+
+// The whole text, looked at in pieces that overlap by the phrase's length
+// so that a match across two pieces is seen.
+bool textContains(WindowedFile& text, std::uint64_t offset, std::uint64_t length, Matcher& matcher)
 {
     if (!text.valid())
         return false;
-    if (upperPhrase.empty())
+    const std::size_t phraseSize = matcher.phrase().size();
+    if (phraseSize == 0)
         return true;
-    const std::uint64_t size = docfile::sizeOf(text);
+    const std::uint64_t size = text.size();
     if (offset >= size)
         return false;
     const std::uint64_t end = offset + std::min(length, size - offset);
-    const std::size_t overlap = upperPhrase.size() - 1;
-    const std::size_t chunk = std::max(kTextChunk, upperPhrase.size() * 2);
+    const std::size_t chunk = std::max(kWindow / 2, phraseSize * 2);
     for (std::uint64_t at = offset; at < end;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, end - at));
-        const std::string piece = cp437UpperString(docfile::readAt(text, at, n));
-        if (piece.find(upperPhrase) != std::string::npos)
+        const std::string_view piece = text.view(at, n);
+        if (matcher.contains(piece))
             return true;
         if (piece.size() < n || at + n >= end)
             break;
-        at += n - overlap;
+        at += n - (phraseSize - 1);
     }
     return false;
 }
@@ -112,27 +160,27 @@ std::vector<std::uint32_t> findMatches(const bluewave::CTarveloDoc& doc,
     if ((attributes & (find_in::kFrom | find_in::kTo | find_in::kSubject | find_in::kText)) == 0 ||
         doc.position().repliesList)
         return matches;
-    const docfile::Fd fti = docfile::openRead(doc.packetFile(".FTI"));
+    WindowedFile fti(docfile::openRead(doc.packetFile(".FTI")));
     if (!fti.valid())
         return matches;
-    const docfile::Fd text = (attributes & find_in::kText) ? openText(doc) : docfile::Fd{};
+    WindowedFile text((attributes & find_in::kText) ? openText(doc) : docfile::Fd{});
     const bool blueWave = doc.packetKind() == bluewave::PacketKind::BlueWave;
-    const std::string phrase = cp437UpperString(phraseCp437);
+    Matcher matcher(phraseCp437);
 
     for (const std::uint32_t offset : candidateOffsets(doc)) {
-        const std::string bytes = docfile::readAt(fti, offset, FtiRecord::kSize);
+        const std::string_view bytes = fti.view(offset, FtiRecord::kSize);
         if (bytes.size() < FtiRecord::kSize)
             continue;
         const auto record = FtiRecord::fromBytes(docfile::bytesOf(bytes));
-        bool hit = ((attributes & find_in::kTo) && fieldContains(record.to(), phrase)) ||
-                   ((attributes & find_in::kFrom) && fieldContains(record.from(), phrase)) ||
-                   ((attributes & find_in::kSubject) && fieldContains(record.subject(), phrase));
+        bool hit = ((attributes & find_in::kTo) && matcher.contains(record.to())) ||
+                   ((attributes & find_in::kFrom) && matcher.contains(record.from())) ||
+                   ((attributes & find_in::kSubject) && matcher.contains(record.subject()));
         if (!hit && (attributes & find_in::kText)) {
             // A Blue Wave text starts after one leading byte that is not part of it.
             const std::uint64_t length = record.textLength();
             hit = blueWave ? textContains(text, std::uint64_t{record.textOffset()} + 1,
-                                          length > 0 ? length - 1 : 0, phrase)
-                           : textContains(text, record.textOffset(), length, phrase);
+                                          length > 0 ? length - 1 : 0, matcher)
+                           : textContains(text, record.textOffset(), length, matcher);
         }
         if (hit)
             matches.push_back(offset);
