@@ -19,6 +19,8 @@ namespace {
 // Texts are read through one large buffer: an area's texts lie one after
 // the other, so most messages need no system call of their own.
 constexpr std::size_t kWindow = 1024 * 1024;
+// A jump elsewhere (a Marked or Personal list in its own order) reads less.
+constexpr std::size_t kJumpRead = 64 * 1024;
 
 // Read-only window over a file whose size is taken once.
 class WindowedFile {
@@ -35,8 +37,10 @@ public:
         if (offset >= size_ || n == 0)
             return {};
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
-        if (offset < start_ || offset + n > start_ + buffer_.size()) {
-            buffer_ = docfile::readAt(fd_, offset, std::max(n, kWindow));
+        const std::uint64_t end = start_ + buffer_.size();
+        if (offset < start_ || offset + n > end) {
+            const bool onwards = buffer_.empty() || (offset >= start_ && offset <= end + kWindow);
+            buffer_ = docfile::readAt(fd_, offset, std::max(n, onwards ? kWindow : kJumpRead));
             start_ = offset;
         }
         const std::size_t at = static_cast<std::size_t>(offset - start_);
