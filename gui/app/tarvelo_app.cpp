@@ -31,6 +31,7 @@
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
 #include "read/bwave_view.h"
+#include "reading/messages.h"
 #include "platform/files.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
@@ -79,6 +80,17 @@ int virtualKeyOf(int key)
     }
 }
 
+// A Marked or Search Results window whose list is gone shows the packet
+// under the packet's own name.
+void dropListTitle(bluewave::CTarveloDoc& doc)
+{
+    std::string title = doc.title();
+    for (std::string_view suffix : {reading::text::MarkedSuffix, reading::text::SearchResultsSuffix})
+        if (title.ends_with(suffix))
+            title.erase(title.size() - suffix.size());
+    doc.setTitle(std::move(title));
+}
+
 } // namespace
 
 CTarveloApp::CTarveloApp(settings::Store& settings, platform::Prompter& prompter,
@@ -105,13 +117,7 @@ void CTarveloApp::connectReadServices()
         readFont_ = font;
         readRecord_ = toFontRecord(font);
     };
-    readServices_.rebuildIndices = [this](bluewave::CTarveloDoc& doc) {
-        if (!qwk_.rebuildIndices(doc).mustReenter())
-            return;
-        // The rebuild removed Personal.Idx; without it the Personal list is empty.
-        doc.buildPersonalIndex();
-        navigator_.enterPacket(doc);
-    };
+    readServices_.rebuildIndices = [this](bluewave::CTarveloDoc& doc) { rebuildIndices(doc); };
     readHost_.setOpenWindow([this](bluewave::CTarveloDoc& source) { return openSecondWindow(source); });
 }
 
@@ -236,6 +242,27 @@ bluewave::CTarveloDoc* CTarveloApp::openSecondWindow(bluewave::CTarveloDoc& sour
     if (!doc->openSecondWindow(source))
         return nullptr;
     return &addWindow(std::move(doc))->document();
+}
+
+void CTarveloApp::rebuildIndices(bluewave::CTarveloDoc& doc)
+{
+    if (!qwk_.rebuildIndices(doc).mustReenter())
+        return;
+    // The rebuild removed Personal.Idx and the list file of every window on
+    // the packet; a window left as it was would read its area's records in
+    // file order as if they were its list. Each enters the packet anew.
+    std::vector<bluewave::CTarveloDoc*> docs{&doc};
+    for (CChildFrame* child : frame_->children())
+        if (auto* view = qobject_cast<CBWaveView*>(child);
+            view && &view->document() != &doc && view->document().packetDirectory() == doc.packetDirectory())
+            docs.push_back(&view->document());
+    for (bluewave::CTarveloDoc* each : docs) {
+        each->setPacketId(doc.packetId());
+        // Without Personal.Idx the Personal list is empty; the first call makes it.
+        each->buildPersonalIndex();
+        dropListTitle(*each);
+        navigator_.enterPacket(*each);
+    }
 }
 
 bool CTarveloApp::closeAllDocuments()

@@ -83,6 +83,8 @@ private:
     std::unique_ptr<bluewave::CTarveloDoc> makeDocument();
     CBWaveView* addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);
     bluewave::CTarveloDoc* openSecondWindow(bluewave::CTarveloDoc& source);
+    // Areas / Rebuild Indices: every window on the packet enters it anew.
+    void rebuildIndices(bluewave::CTarveloDoc& doc);
     void connectReadServices();
     bool closeAllDocuments();
     void addRecent(const QString& path);

@@ -204,6 +204,47 @@ private slots:
         QVERIFY(tempIsEmpty());
     }
 
+    // The rebuild removes every window's list file; a Personal window left
+    // as it was read the area's records in file order as its list.
+    void rebuildIndicesReentersTheOtherWindowsOnThePacket()
+    {
+        const fs::path packet = path("mail/TESTQWK.QWK");
+        forge::writeZip(personalQwkPacket(), packet);
+        store_->set(settings::key::SaveLast, 0);
+        gui::CTarveloApp app(*store_, prompter_, yield_);
+        QVERIFY(app.initInstance({QString::fromStdString(packet.string())}));
+        auto* first = qobject_cast<gui::CBWaveView*>(app.frame()->activeChild());
+        QVERIFY(first);
+        QTest::keyClick(first->textView(), Qt::Key_Right, Qt::ControlModifier);
+        QVERIFY(!first->document().position().personalList);
+
+        app.frame()->execute(reading::command::kReadPersonal);
+        auto* personal = qobject_cast<gui::CBWaveView*>(app.frame()->activeChild());
+        QVERIFY(personal && personal != first);
+        QCOMPARE(subjectShown(personal), std::string("A for John"));
+
+        app.frame()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+        QCOMPARE(app.frame()->activeChild(), first);
+        prompter_.answerNext(platform::Answer::Yes);
+        app.frame()->execute(reading::command::kRebuildIndices);
+        QVERIFY(!prompter_.unusedAnswers());
+
+        for (auto* view : {first, personal}) {
+            QVERIFY(view->document().position().personalList);
+            QCOMPARE(view->document().position().area.total(), 2u);
+            QCOMPARE(subjectShown(view), std::string("A for John"));
+        }
+        app.frame()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(personal->parentWidget()));
+        app.frame()->execute(reading::command::kNextMessage);
+        QCOMPARE(subjectShown(personal), std::string("B for John"));
+        QVERIFY(personal->textView()->toPlainText().contains(QStringLiteral("Text of B for John")));
+
+        prompter_.clear();
+        app.frame()->close();
+        QTRY_VERIFY(app.frame()->children().isEmpty());
+        QVERIFY(tempIsEmpty());
+    }
+
     void newWindowIsListedAndActivatedFromTheWindowMenu()
     {
         const fs::path packet = path("mail/TEST.SU1");
