@@ -14,8 +14,9 @@
 int main(int argc, char* argv[])
 {
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tarvelo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarvelo"));
+    // No display name: the platform would add it to every window title
+    // ("Tarvelo - HOME.SU1 — Tarvelo"). Untitled message boxes take this one.
+    QApplication::setApplicationName(QStringLiteral("Tarvelo"));
     QApplication::setApplicationVersion(QStringLiteral("1.20"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvelo/tarvelo.svg")));
     QApplication::setQuitOnLastWindowClosed(true);
