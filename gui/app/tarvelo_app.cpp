@@ -156,9 +156,10 @@ void CTarveloApp::createFrame()
     frame_->setCloseDocuments([this] { return closeAllDocuments(); });
     frame_->setAfterClose([this] { packets::sweepLeftovers(settings_); });
     frame_->setOpenFile([this](const QString& file) { return openPacket(file); });
-    // Placed once shown, when the window frame's size is known.
-    frame_->show();
+    // Placed before it shows, so that the window manager puts the frame's
+    // corner at the saved place.
     frame_->placeFromSettings();
+    frame_->show();
 }
 
 void CTarveloApp::loadFonts()

@@ -32,6 +32,7 @@ namespace key = settings::key;
 namespace {
 constexpr int kMainMenu = 107;
 constexpr int kIdleInterval = 250;
+constexpr int kFrameWait = 3000;
 constexpr const char* kWindowListProperty = "windowList";
 
 bool hasCommand(const QMenu* menu, int id)
@@ -117,17 +118,45 @@ void CMainFrame::placeFromSettings()
     if (!onScreen || saved.width() < 50 || saved.height() < 50)
         rect = QRect(QPoint(key::ScreenLeft.def, key::ScreenTop.def),
                      QPoint(key::ScreenRight.def - 1, key::ScreenBottom.def - 1));
-    const QMargins frame = frameGeometry().isValid() && isVisible()
-        ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
-        : QMargins();
+    savedOuter_ = rect;
     move(rect.topLeft());
-    resize(rect.size().shrunkBy(frame));
+    resize(rect.size());
+    // The window manager adds its frame only after the window shows, and
+    // tells its size later still; until then the rectangle is the client's.
+    awaitingFrame_ = true;
+    fitToSavedFrame();
+}
+
+void CMainFrame::fitToSavedFrame()
+{
+    if (!awaitingFrame_ || !isVisible() || isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        return;
+    awaitingFrame_ = false;
+    setGeometry(savedOuter_.marginsRemoved(frame));
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (awaitingFrame_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        fitToSavedFrame();
+    return handled;
 }
 
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (awaitingFrame_) {
+        // Without a window manager no frame comes: the placement stands.
+        QTimer::singleShot(kFrameWait, this, [this] { awaitingFrame_ = false; });
+        fitToSavedFrame();
+    }
     if (toolBoxWanted_ && toolBox_ && !toolBox_->isVisible())
         toolBox_->show();
 }

@@ -45,8 +45,9 @@ public:
 
     // Bars and their settings (frame creation).
     void createBars();
-    // Screen / Left, Top, Right, Bottom; defaults when the saved rectangle
-    // meets no screen.
+    // Screen / Left, Top, Right, Bottom as the outer rectangle, frame
+    // included; defaults when the saved rectangle meets no screen. Called
+    // before the frame shows.
     void placeFromSettings();
 
     QMdiArea* mdiArea() const { return mdi_; }
@@ -70,6 +71,7 @@ public:
     bool onCommand(int id) override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -79,6 +81,9 @@ private:
     void buildStatusBar();
     void updateIndicators();
     void savePlacement();
+    // Sizes the client so that the frame fills the saved rectangle, once the
+    // window manager's frame is known.
+    void fitToSavedFrame();
     void switchMenus();
     void toggleToolBox();
     // The Window menu ends with the open windows, the active one checked.
@@ -98,6 +103,8 @@ private:
     QHash<QString, QLabel*> indicators_;
     bool overtype_ = false;
     bool toolBoxWanted_ = false;
+    QRect savedOuter_;
+    bool awaitingFrame_ = false;
 };
 
 } // namespace tarvelo::gui
