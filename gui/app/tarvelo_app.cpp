@@ -154,7 +154,12 @@ void CTarveloApp::createFrame()
     progress_.setOwner(frame_.get());
     frame_->createBars();
     frame_->setCloseDocuments([this] { return closeAllDocuments(); });
-    frame_->setAfterClose([this] { packets::sweepLeftovers(settings_); });
+    frame_->setAfterClose([this] {
+        packets::sweepLeftovers(settings_);
+        // The help window goes with the program; left open it would keep it running.
+        if (help_)
+            help_->close();
+    });
     frame_->setOpenFile([this](const QString& file) { return openPacket(file); });
     // Placed before it shows, so that the window manager puts the frame's
     // corner at the saved place.

@@ -274,8 +274,11 @@ private slots:
         QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("For Help, press F1"));
         QVERIFY(frame->execute(gui::cmd::HelpIndex));
         QCOMPARE(app.helpWindow()->currentPage(), QStringLiteral("index.html"));
-        app.helpWindow()->close();
-        frame->close();
+        QVERIFY(app.helpWindow()->isVisible());
+        // Exit ends the program: a help window left open kept it running.
+        QVERIFY(frame->execute(gui::cmd::Exit));
+        QVERIFY(!frame->isVisible());
+        QVERIFY(!app.helpWindow()->isVisible());
     }
 
     void everyCommandHasAPromptAndMenuCommandsAName()
