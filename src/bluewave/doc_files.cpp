@@ -36,9 +36,11 @@ bool Fd::close()
 
 namespace {
 
-Fd openRegular(const fs::path& path, int flags)
+// The mode counts only with O_CREAT; without it open() would take whatever
+// the stack holds as the new file's permissions.
+Fd openRegular(const fs::path& path, int flags, mode_t mode = 0600)
 {
-    Fd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
         return Fd();

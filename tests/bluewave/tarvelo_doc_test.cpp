@@ -163,6 +163,20 @@ TEST_F(PacketDocument, NeverWritesThroughALinkInThePacketDirectory)
     EXPECT_EQ(doc->personalCount(), 1u);
 }
 
+// Files the document makes are the user's own: readable and writable by
+// the owner, whatever the stack held for the creation mode.
+TEST_F(PacketDocument, FilesItMakesAreOwnerReadWrite)
+{
+    packets::CurrentPacket current = unpackedByHand();
+    fs::remove(current.tempDirectory / "DEMO.XTI");
+    auto doc = openUnpacked((mail_ / "DEMO.SU1").string(), current);
+    ASSERT_TRUE(doc);
+    for (const char* name : {"DEMO.XTI", "Personal.Idx"}) {
+        const auto perms = fs::status(current.tempDirectory / name).permissions();
+        EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << name;
+    }
+}
+
 // --- the old reply packet ----------------------------------------------------
 
 struct OldReplyCase {
