@@ -1,11 +1,19 @@
 #include "read/msg_text_view.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QKeyEvent>
+#include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextOption>
+#include <QtMath>
 
 #include "bluewave/tarvelo_doc.h"
 #include "chrome/lock_keys.h"
@@ -21,6 +29,23 @@ namespace tarvelo::gui {
 namespace {
 constexpr int kEditCopy = 57634;
 constexpr int kEditSelectAll = 57642;
+constexpr char16_t kFullBlock = 0x2588;
+
+// Height of the full-block glyph's outline, from whichever font draws it;
+// 0 when none does.
+qreal fullBlockHeight(const QFont& font)
+{
+    QTextLayout layout(QString(QChar(kFullBlock)), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qreal height = 0;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            height = qMax(height, run.rawFont().pathForGlyph(glyph).boundingRect().height());
+    return height;
+}
+
 } // namespace
 
 CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent)
@@ -41,6 +66,7 @@ CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, Q
 void CMsgTextView::showMessageText()
 {
     setPlainText(messageDisplayText(doc_.messageText()));
+    applyRowPitch();
     // Set while the pane is still tiny, the caret scrolls the first line
     // off; a message always starts at its top.
     verticalScrollBar()->setValue(0);
@@ -56,12 +82,39 @@ int CMsgTextView::wrapWidth() const
     return kWrapColumns * fontMetrics().averageCharWidth();
 }
 
+int CMsgTextView::rowPitch() const
+{
+    const QFontMetricsF metrics(font());
+    const int natural = qCeil(metrics.height());
+    const qreal block = fullBlockHeight(font());
+    if (block <= 0)
+        return natural;
+    // Many fonts draw their line and block glyphs shorter than their line
+    // height (or leave them to a fallback font that does); rows that far
+    // apart show gaps in every box. Never closer than ordinary text needs.
+    const int text = qCeil(metrics.tightBoundingRect(QStringLiteral("Xgjy")).height());
+    return qBound(qMin(text, natural), qFloor(block), natural);
+}
+
+void CMsgTextView::applyRowPitch()
+{
+    const int pitch = rowPitch();
+    QTextBlockFormat format;
+    format.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format);
+    // Up and Down move one row, not QTextEdit's 20 pixels.
+    verticalScrollBar()->setSingleStep(pitch);
+}
+
 void CMsgTextView::applyFont()
 {
     setFont(readFontOf(doc_));
     document()->setDefaultFont(font());
     setTabStopDistance(8 * fontMetrics().averageCharWidth());
     setLineWrapColumnOrWidth(wrapWidth());
+    applyRowPitch();
 }
 
 void CMsgTextView::resizeEvent(QResizeEvent* event)

@@ -29,6 +29,9 @@ public:
     // Columns of the formatting rectangle: 78 and one for the caret.
     static constexpr int kWrapColumns = 79;
     int wrapWidth() const;
+    // Distance between text rows: line and block glyphs of one row meet
+    // those of the next.
+    int rowPitch() const;
 
     void scrollPage(bool down);
     // The message onto printer, without a dialog.
@@ -46,6 +49,7 @@ private:
     void showMessageText();
     bool scrollLockOn() const;
     void applyFont();
+    void applyRowPitch();
     void print();
 
     bluewave::CTarveloDoc& doc_;

@@ -1,7 +1,9 @@
 // The Read Window on forged packets: header lines, text pane, keys, font,
 // placement, printing to PDF and the hand-over to the ANSI viewer.
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPrinter>
 #include <QProcess>
@@ -9,6 +11,8 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include "bluewave/packet_files.h"
 #include "framework/command_target.h"
@@ -59,6 +63,14 @@ QByteArray readAll(const fs::path& file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Pixels from the top of the first text row to the top of the second.
+int rowDistance(const CMsgTextView& text)
+{
+    const QTextBlock first = text.document()->firstBlock();
+    const auto* layout = text.document()->documentLayout();
+    return qRound(layout->blockBoundingRect(first.next()).top() - layout->blockBoundingRect(first).top());
+}
+
 QString longText(int lines)
 {
     QString text;
@@ -79,6 +91,8 @@ private slots:
     void headerFollowsTheDocument();
     void qwkMessageShowsItsFullNumber();
     void textPaneShowsDosGlyphs();
+    void boxRowsTouch_data();
+    void boxRowsTouch();
     void emptyAreaText();
     void keys_data();
     void keys();
@@ -242,6 +256,67 @@ void ReadWindowTest::textPaneShowsDosGlyphs()
              QStringLiteral("\u2554\u2550\u2557\n\u2551\u263A\u2551\n\tTab\n"));
 }
 
+void ReadWindowTest::boxRowsTouch_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    // Noto draws its block glyphs shorter than its line height; DejaVu's
+    // fill the font's height, but a line's height is rounded up.
+    QTest::newRow("Noto Sans Mono 12") << "Noto Sans Mono" << 12;
+    QTest::newRow("Noto Sans Mono 17") << "Noto Sans Mono" << 17;
+    QTest::newRow("DejaVu Sans Mono 13") << "DejaVu Sans Mono" << 13;
+    QTest::newRow("DejaVu Sans Mono 21") << "DejaVu Sans Mono" << 21;
+}
+
+void ReadWindowTest::boxRowsTouch()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    if (!QFontDatabase::hasFamily(family))
+        QSKIP("font not installed");
+    ReadFixture f;
+    settings::FontRecord record;
+    record.faceName = family.toStdString();
+    record.height = -pixels;
+    f.font = record;
+    forge::Packet p = twoAreas();
+    auto m = message("1", "Boxes", "");
+    for (int row = 0; row < 6; ++row)
+        m.text += "  \xDB\xDB\n";
+    p.messages = {m};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    window->parentWidget()->resize(800, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.mdi));
+
+    CMsgTextView* text = window->textView();
+    const QImage shot = text->viewport()->grab().toImage();
+    const QTextBlock first = text->document()->firstBlock();
+    const QTextLine line = first.layout()->lineAt(0);
+    const QPointF origin = text->document()->documentLayout()->blockBoundingRect(first).topLeft();
+    const int x = qRound(origin.x() + (line.cursorToX(2) + line.cursorToX(4)) / 2);
+    // Down the middle of the blocks: dark from the first row to the last.
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        if (qGray(shot.pixel(x, y)) < 128) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    QVERIFY(top >= 0);
+    int light = 0;
+    for (int y = top; y <= bottom; ++y)
+        light += qGray(shot.pixel(x, y)) >= 128 ? 1 : 0;
+    QCOMPARE(light, 0);
+    // ... and all six rows long.
+    const int pitch = rowDistance(*text);
+    QCOMPARE(pitch, text->rowPitch());
+    QVERIFY2(bottom - top + 1 >= 6 * pitch,
+             qPrintable(QStringLiteral("%1 px for 6 rows of %2").arg(bottom - top + 1).arg(pitch)));
+}
+
 void ReadWindowTest::emptyAreaText()
 {
     ReadFixture f;
@@ -306,7 +381,7 @@ void ReadWindowTest::keys()
     if (QTest::currentDataTag() == QByteArray("Right with Scroll Lock"))
         QCOMPARE(text->textCursor().position(), 1); // the caret moved instead
     else if (!scrollLock && subjectOf(*window) == startOn)
-        QCOMPARE(bar->value() - before, scrolled * bar->singleStep());
+        QCOMPARE(bar->value() - before, scrolled * rowDistance(*text));
     QVERIFY(f.prompter.shown.isEmpty());
 }
 
