@@ -7,6 +7,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "bluewave/doc_texts.h"
 #include "bluewave/tarvelo_doc.h"
 #include "framework/font_records.h"
@@ -170,9 +172,27 @@ void CBWaveView::restorePlacement()
     window->setGeometry(left, top, right - left, bottom - top);
 }
 
+namespace {
+
+// A window that joins a maximised one is maximised too, as document windows
+// always were; given a rectangle instead, it came up maximised without its
+// frame, over the other window it had restored.
+bool besideAMaximisedWindow(const QMdiSubWindow* sub)
+{
+    const QMdiArea* area = sub->mdiArea();
+    if (!area)
+        return false;
+    const auto windows = area->subWindowList();
+    return std::any_of(windows.begin(), windows.end(), [sub](const QMdiSubWindow* other) {
+        return other != sub && other->isMaximized();
+    });
+}
+
+} // namespace
+
 void CBWaveView::placeSubWindow(QMdiSubWindow* sub)
 {
-    if (wantsMaximised()) {
+    if (wantsMaximised() || besideAMaximisedWindow(sub)) {
         sub->showMaximized();
         return;
     }

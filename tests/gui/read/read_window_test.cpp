@@ -103,6 +103,7 @@ private slots:
     void commandStates();
     void closeAsksThePacket();
     void newWindowAndSort();
+    void windowOpenedBesideAMaximisedOne();
     void printsThreePagesToPdf();
     void systemPrinterFontMeansThePrintersOwn();
     void ansiViewHandsOverTheMessage();
@@ -526,6 +527,32 @@ void ReadWindowTest::closeAsksThePacket()
     f.prompter.answers = {platform::Answer::No};
     window->onCommand(57602);
     QTRY_VERIFY(!sub);
+}
+
+void ReadWindowTest::windowOpenedBesideAMaximisedOne()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "One")};
+    const auto& keys = settings::key::ReadWindow;
+    f.settings().set(keys.zoomed(), 0);
+    f.settings().set(keys.left(0), 10);
+    f.settings().set(keys.top(0), 21);
+    f.settings().set(keys.right(0), 274);
+    f.settings().set(keys.bottom(0), 241);
+    CBWaveView* first = f.open(p);
+    QVERIFY(first);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.mdi));
+    auto* firstSub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    firstSub->showMaximized();
+    f.mdi.setActiveSubWindow(firstSub);
+
+    CBWaveView* second = f.addWindow(f.makeDocument());
+    auto* secondSub = qobject_cast<QMdiSubWindow*>(second->parentWidget());
+    f.mdi.setActiveSubWindow(secondSub);
+    // Maximised as a whole, not maximised in name at the saved rectangle.
+    QVERIFY(secondSub->isMaximized());
+    QCOMPARE(secondSub->geometry(), f.mdi.viewport()->rect());
 }
 
 void ReadWindowTest::newWindowAndSort()
