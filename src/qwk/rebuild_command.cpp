@@ -51,7 +51,10 @@ RebuildCommandResult rebuildIndices(const ConversionSetup& setup, std::string_vi
     setup.progress.setLowerText(text::UpdatingFiles);
     setup.progress.setUpperText("");
     result.conversion = convertQwkPacket(setup);
-    removeReadingIndexes(setup.packetDir);
+    // A conversion that stopped wrote nothing: the old files and the
+    // windows' list files still belong together.
+    if (result.conversion.converted)
+        removeReadingIndexes(setup.packetDir);
     return result;
 }
 

@@ -182,5 +182,20 @@ TEST_F(RebuildCommand, RebuildsConvertsAgainAndDropsTheReadingIndexes)
     EXPECT_EQ(progress_.lower.back(), text::UpdatingFiles);
 }
 
+// When the second conversion stops before writing (here: CONTROL.DAT gone),
+// the old .FTI still stands and the open windows' list files must stay
+// with it.
+TEST_F(RebuildCommand, AFailedConversionKeepsTheReadingIndexes)
+{
+    fs::remove(packetDir_ / "CONTROL.DAT");
+    prompter_.expect(std::string(text::RebuildWarning), platform::Answer::Yes);
+    const RebuildCommandResult result = rebuildIndices(setup(), "John Doe", "John Doe");
+    EXPECT_TRUE(result.ran);
+    EXPECT_FALSE(result.mustReenter());
+    EXPECT_TRUE(platform::fileExists(packetDir_ / "Personal.Idx"));
+    EXPECT_TRUE(platform::fileExists(packetDir_ / "IDAB12CD"));
+}
+
 } // namespace
+
 } // namespace tarvelo::qwk
