@@ -154,16 +154,26 @@ QWidget* CBWaveView::placementWidget() const
     return sub ? static_cast<QWidget*>(sub) : const_cast<CBWaveView*>(this);
 }
 
+QSize CBWaveView::mostOfTheArea() const
+{
+    // The old platform gave a document window most of the client area, when
+    // opened and when cascaded; an MDI area here makes it tiny.
+    const auto* sub = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    return sub && sub->mdiArea() ? sub->mdiArea()->viewport()->size() * 3 / 4 : QSize();
+}
+
+QSize CBWaveView::sizeHint() const
+{
+    // Cascade gives each window its size hint.
+    const QSize size = mostOfTheArea();
+    return size.isEmpty() ? CChildFrame::sizeHint() : size;
+}
+
 void CBWaveView::restorePlacement()
 {
     QWidget* window = placementWidget();
     QRect now = window->geometry();
-    // The old platform gave a new document window most of the client area;
-    // an MDI area here makes it tiny.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window); sub && sub->mdiArea()) {
-        const QSize area = sub->mdiArea()->viewport()->size();
-        now.setSize(now.size().expandedTo(area * 3 / 4));
-    }
+    now.setSize(now.size().expandedTo(mostOfTheArea()));
     const auto& keys = settings::key::ReadWindow;
     const int left = services_.settings.get(keys.left(now.left()));
     const int top = services_.settings.get(keys.top(now.top()));

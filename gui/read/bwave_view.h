@@ -51,6 +51,8 @@ public:
     // `ReadFont`, and the header pane fitted to it.
     void applyReadFont(const QFont& font);
 
+    QSize sizeHint() const override;
+
     int menuId() const override { return kMenuId; }
     std::vector<CommandTarget*> commandChain() override;
     bool queryClose() override;
@@ -65,6 +67,7 @@ private:
     void viewAnsi();
     void closeWindow();
     QWidget* placementWidget() const;
+    QSize mostOfTheArea() const;
 
     std::unique_ptr<bluewave::CTarveloDoc> doc_;
     ReadServices& services_;

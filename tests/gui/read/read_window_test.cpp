@@ -104,6 +104,7 @@ private slots:
     void closeAsksThePacket();
     void newWindowAndSort();
     void windowOpenedBesideAMaximisedOne();
+    void cascadeKeepsWindowsLarge();
     void printsThreePagesToPdf();
     void systemPrinterFontMeansThePrintersOwn();
     void ansiViewHandsOverTheMessage();
@@ -553,6 +554,28 @@ void ReadWindowTest::windowOpenedBesideAMaximisedOne()
     // Maximised as a whole, not maximised in name at the saved rectangle.
     QVERIFY(secondSub->isMaximized());
     QCOMPARE(secondSub->geometry(), f.mdi.viewport()->rect());
+}
+
+void ReadWindowTest::cascadeKeepsWindowsLarge()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "One")};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    QVERIFY(window->onCommand(command::kNewWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(&f.mdi));
+
+    f.mdi.cascadeSubWindows();
+    const QSize most = f.mdi.viewport()->size() * 3 / 4;
+    const QList<QMdiSubWindow*> windows = f.mdi.subWindowList();
+    QCOMPARE(windows.size(), 2);
+    for (const QMdiSubWindow* sub : windows) {
+        QVERIFY2(sub->width() >= most.width() && sub->height() >= most.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(sub->width()).arg(sub->height())));
+        QVERIFY(sub->geometry().intersects(f.mdi.viewport()->rect()));
+    }
+    QVERIFY(windows[0]->pos() != windows[1]->pos());
 }
 
 void ReadWindowTest::newWindowAndSort()
