@@ -1,6 +1,7 @@
 #include "read/display_text.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "bluewave/tarvelo_doc.h"
@@ -46,6 +47,13 @@ QString fieldDisplayText(std::string_view cp437)
     return out;
 }
 
+qreal averageCharWidth(const QFont& font, QPaintDevice* device)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    return metrics.horizontalAdvance(letters) / letters.size();
+}
+
 QFont readFontOf(const bluewave::CTarveloDoc& doc)
 {
     return toQFont(doc.displayFont());
@@ -56,12 +64,12 @@ int drawHeaderLines(QPainter& painter, const QFont& font, QPaintDevice* device,
 {
     const QFontMetrics metrics(font, device);
     const int h = metrics.lineSpacing();
-    const int w = metrics.averageCharWidth();
+    const qreal w = averageCharWidth(font, device);
     painter.save();
     painter.setFont(font);
     painter.setBackgroundMode(Qt::TransparentMode);
     for (const auto& item : items) {
-        const int x = item.column * w + item.offset;
+        const int x = qRound(item.column * w) + item.offset;
         painter.drawText(x, top + item.line * h + metrics.ascent(), fieldDisplayText(item.text));
     }
     painter.restore();

@@ -24,6 +24,12 @@ QString messageDisplayText(std::string_view cp437);
 // A header field: every byte its glyph.
 QString fieldDisplayText(std::string_view cp437);
 
+// The average character width that columns are counted in: the mean
+// advance of the letters, which for a fixed-pitch font is every
+// character's. Qt's own average comes from a font table and is rounded to
+// whole pixels; 79 of them can be 88 columns of a monospaced font.
+qreal averageCharWidth(const QFont& font, QPaintDevice* device = nullptr);
+
 // The window's reading font, made from the document's font record.
 QFont readFontOf(const bluewave::CTarveloDoc& doc);
 

@@ -1,8 +1,11 @@
 #include "read/message_printer.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
+
+#include <cmath>
 
 #include "read/display_text.h"
 
@@ -15,15 +18,18 @@ constexpr int kLinesKeptFree = 8;
 constexpr int kContinuationLines = 4;
 
 // Tabs stop every eight average character widths, as the old text output did.
-void drawExpanded(QPainter& painter, const QFontMetrics& metrics, int y, const QString& line)
+void drawExpanded(QPainter& painter, const QFontMetricsF& metrics, qreal charWidth, int y,
+                  const QString& line)
 {
-    const int stop = kTabColumns * qMax(1, metrics.averageCharWidth());
-    int x = 0;
+    const qreal stop = kTabColumns * qMax(qreal(1), charWidth);
+    qreal x = 0;
     const QStringList parts = line.split(QLatin1Char('\t'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
+        // Text that ends on a stop goes on to the next, also when rounding
+        // leaves it a hair short.
         if (i > 0)
-            x = (x / stop + 1) * stop;
-        painter.drawText(x, y + metrics.ascent(), parts[i]);
+            x = (std::floor(x / stop + 1e-6) + 1) * stop;
+        painter.drawText(QPointF(x, y + metrics.ascent()), parts[i]);
         x += metrics.horizontalAdvance(parts[i]);
     }
 }
@@ -82,6 +88,8 @@ bool printMessage(QPrinter& printer, const std::optional<QFont>& font,
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::TransparentMode);
     const QFontMetrics metrics(used, &printer);
+    const QFontMetricsF exact(used, &printer);
+    const qreal charWidth = averageCharWidth(used, &printer);
     const int h = qMax(1, metrics.lineSpacing());
     const int perPage = linesPerPage(printer.height(), h);
 
@@ -94,7 +102,7 @@ bool printMessage(QPrinter& printer, const std::optional<QFont>& font,
             y = kContinuationLines * h;
             count = kContinuationLines;
         }
-        drawExpanded(painter, metrics, y, line);
+        drawExpanded(painter, exact, charWidth, y, line);
         y += h;
         ++count;
     }

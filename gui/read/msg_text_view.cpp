@@ -30,6 +30,7 @@ namespace {
 constexpr int kEditCopy = 57634;
 constexpr int kEditSelectAll = 57642;
 constexpr char16_t kFullBlock = 0x2588;
+constexpr int kTabColumns = 8;
 
 // Height of the full-block glyph's outline, from whichever font draws it;
 // 0 when none does.
@@ -79,7 +80,8 @@ CMsgTextView::~CMsgTextView()
 
 int CMsgTextView::wrapWidth() const
 {
-    return kWrapColumns * fontMetrics().averageCharWidth();
+    // The width is the document's page, margins included.
+    return qCeil(kWrapColumns * averageCharWidth(font()) + 2 * document()->documentMargin());
 }
 
 int CMsgTextView::rowPitch() const
@@ -112,7 +114,7 @@ void CMsgTextView::applyFont()
 {
     setFont(readFontOf(doc_));
     document()->setDefaultFont(font());
-    setTabStopDistance(8 * fontMetrics().averageCharWidth());
+    setTabStopDistance(kTabColumns * averageCharWidth(font()));
     setLineWrapColumnOrWidth(wrapWidth());
     applyRowPitch();
 }

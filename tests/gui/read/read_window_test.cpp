@@ -16,6 +16,7 @@
 
 #include "bluewave/packet_files.h"
 #include "framework/command_target.h"
+#include "read/display_text.h"
 #include "read/header_view.h"
 #include "read/message_printer.h"
 #include "read/msg_text_view.h"
@@ -93,6 +94,8 @@ private slots:
     void textPaneShowsDosGlyphs();
     void boxRowsTouch_data();
     void boxRowsTouch();
+    void wrapsAt79Columns_data();
+    void wrapsAt79Columns();
     void emptyAreaText();
     void keys_data();
     void keys();
@@ -319,6 +322,46 @@ void ReadWindowTest::boxRowsTouch()
              qPrintable(QStringLiteral("%1 px for 6 rows of %2").arg(bottom - top + 1).arg(pitch)));
 }
 
+void ReadWindowTest::wrapsAt79Columns_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixels");
+    // Each font's own average width table entry, rounded, is off its advance.
+    QTest::newRow("Noto Sans Mono 12") << "Noto Sans Mono" << 12;
+    QTest::newRow("DejaVu Sans Mono 16") << "DejaVu Sans Mono" << 16;
+    QTest::newRow("Nimbus Mono PS 12") << "Nimbus Mono PS" << 12;
+}
+
+void ReadWindowTest::wrapsAt79Columns()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixels);
+    if (!QFontDatabase::hasFamily(family))
+        QSKIP("font not installed");
+    ReadFixture f;
+    settings::FontRecord record;
+    record.faceName = family.toStdString();
+    record.height = -pixels;
+    f.font = record;
+    forge::Packet p = twoAreas();
+    // The text after the last line end is the one the packet side leaves
+    // unbroken.
+    p.messages = {message("1", "Wide", "\tT\n        T\n" + std::string(100, 'x'))};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    window->parentWidget()->resize(1200, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.mdi));
+
+    const QTextDocument* text = window->textView()->document();
+    // A tab stops at column 8, where eight blanks end.
+    const QTextBlock tab = text->firstBlock();
+    const QTextBlock blanks = tab.next();
+    QCOMPARE(tab.layout()->lineAt(0).cursorToX(1), blanks.layout()->lineAt(0).cursorToX(8));
+    const QTextBlock wide = blanks.next();
+    QCOMPARE(wide.text().size(), 100);
+    QCOMPARE(wide.layout()->lineAt(0).textLength(), 79);
+}
+
 void ReadWindowTest::emptyAreaText()
 {
     ReadFixture f;
@@ -428,8 +471,9 @@ void ReadWindowTest::fontChangeResizesHeaderPane()
     QVERIFY(window->splitter()->sizes().value(0) > before);
     QCOMPARE(window->headerView()->minimumHeight(), metrics.lineSpacing());
     QCOMPARE(window->textView()->font().pixelSize(), 31);
-    QCOMPARE(window->textView()->lineWrapColumnOrWidth(),
-             79 * QFontMetrics(window->textView()->font()).averageCharWidth());
+    // 79 columns of the new font.
+    QCOMPARE(window->textView()->lineWrapColumnOrWidth(), window->textView()->wrapWidth());
+    QVERIFY(window->textView()->wrapWidth() >= 79 * averageCharWidth(chosen));
     QCOMPARE(told.pixelSize(), 31);
     const auto stored = settings::readFont(f.settings(), settings::section::ReadFont);
     QVERIFY(stored);
