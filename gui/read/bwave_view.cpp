@@ -213,6 +213,9 @@ void CBWaveView::placeSubWindow(QMdiSubWindow* sub)
 void CBWaveView::savePosition()
 {
     QWidget* window = placementWidget();
+    // An icon's strip would open every later window as one.
+    if (window->isMinimized())
+        return;
     auto& settings = services_.settings;
     const auto& keys = settings::key::ReadWindow;
     if (window->isMaximized()) {
@@ -253,7 +256,9 @@ bool CBWaveView::updateCommand(CmdUI& ui)
     case command::kPageUp:
     case cmd::FileClose:
     case kViewFont:
+        return true;
     case kSavePosition:
+        ui.enable(!placementWidget()->isMinimized());
         return true;
     case kViewAnsi:
         ui.enable(!services_.settings.get(settings::key::AnsiViewer).empty());

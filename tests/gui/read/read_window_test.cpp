@@ -103,6 +103,7 @@ private slots:
     void fontChangeResizesHeaderPane();
     void savePosition_data();
     void savePosition();
+    void savePositionOfAnIconKeepsTheSavedOne();
     void commandStates();
     void closeAsksThePacket();
     void newWindowAndSort();
@@ -521,6 +522,32 @@ void ReadWindowTest::savePosition()
     QCOMPARE(nextSub->isMaximized(), maximised);
     if (!maximised)
         QCOMPARE(nextSub->geometry(), QRect(12, 34, 400, 300));
+}
+
+void ReadWindowTest::savePositionOfAnIconKeepsTheSavedOne()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "One")};
+    const auto& keys = settings::key::ReadWindow;
+    f.settings().set(keys.zoomed(), 0);
+    f.settings().set(keys.left(0), 12);
+    f.settings().set(keys.top(0), 34);
+    f.settings().set(keys.right(0), 412);
+    f.settings().set(keys.bottom(0), 334);
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.mdi));
+    qobject_cast<QMdiSubWindow*>(window->parentWidget())->showMinimized();
+
+    // The icon's strip would open every later window as one.
+    QVERIFY(!query(*window, 50043).enabled());
+    window->onCommand(50043);
+    QCOMPARE(f.settings().get(keys.left(-1)), 12);
+    QCOMPARE(f.settings().get(keys.top(-1)), 34);
+    QCOMPARE(f.settings().get(keys.right(-1)), 412);
+    QCOMPARE(f.settings().get(keys.bottom(-1)), 334);
+    QCOMPARE(f.settings().get(keys.zoomed()), 0);
 }
 
 void ReadWindowTest::commandStates()
