@@ -22,6 +22,7 @@
 #include "app/recovery.h"
 #include "app/startup.h"
 #include "bluewave/tarvelo_doc.h"
+#include "chrome/lock_keys.h"
 #include "chrome/main_frame.h"
 #include "chrome/tool_box.h"
 #include "framework/font_records.h"
@@ -557,6 +558,13 @@ bool CTarveloApp::eventFilter(QObject* watched, QEvent* event)
             showHelp(contextPage());
             return true;
         }
+    }
+    // A key press reaches its window first and then each widget on the way;
+    // the window sees it once.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_ScrollLock && !key->isAutoRepeat())
+            noteScrollLockPress();
     }
     if (event->type() == QEvent::KeyPress && keyBelongsToFrame(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);

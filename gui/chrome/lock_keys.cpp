@@ -6,9 +6,15 @@
 #include <X11/XKBlib.h>
 #endif
 
+#include <optional>
+
 namespace tarvelo::gui {
 
-LockKeys lockKeyState()
+namespace {
+
+std::optional<bool> scrollToggle;
+
+LockKeys lights()
 {
     LockKeys keys;
 #ifdef TARVELO_HAVE_X11
@@ -23,6 +29,21 @@ LockKeys lockKeyState()
     }
 #endif
     return keys;
+}
+
+} // namespace
+
+LockKeys lockKeyState()
+{
+    LockKeys keys = lights();
+    if (scrollToggle)
+        keys.scroll = *scrollToggle;
+    return keys;
+}
+
+void noteScrollLockPress()
+{
+    scrollToggle = !scrollToggle.value_or(lights().scroll);
 }
 
 } // namespace tarvelo::gui

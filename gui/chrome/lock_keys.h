@@ -9,7 +9,13 @@ struct LockKeys {
     bool scroll = false;
 };
 
-// All off where the platform cannot tell (offscreen, Wayland).
+// Caps and Num from the keyboard's lights (off where the platform cannot
+// tell: offscreen, Wayland). Scroll Lock's light is not tied to its key in
+// the usual X key maps, so after the first press in this program Scroll
+// Lock is the program's own toggle, starting from the light.
 LockKeys lockKeyState();
+
+// Called once for every Scroll Lock key press the program receives.
+void noteScrollLockPress();
 
 } // namespace tarvelo::gui

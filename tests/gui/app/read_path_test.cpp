@@ -14,6 +14,7 @@
 
 #include "app/tarvelo_app.h"
 #include "bluewave/tarvelo_doc.h"
+#include "chrome/lock_keys.h"
 #include "chrome/main_frame.h"
 #include "forge.h"
 #include "framework/message_box.h"
@@ -172,6 +173,38 @@ private slots:
         QCOMPARE(prompter_.shown(), QStringList{QStringLiteral("Save Last Read Pointers ?")});
         QVERIFY(fs::last_write_time(packet) != before);
         QVERIFY(tempIsEmpty());
+        app.frame()->close();
+    }
+
+    // Scroll Lock's light does not follow its key in the usual X key maps
+    // (and there is none offscreen): the program keeps the toggle itself,
+    // so the arrows get their edit meaning back.
+    void scrollLockKeyTogglesTheArrowKeys()
+    {
+        const fs::path packet = path("mail/TEST.SU1");
+        forge::writeZip(personalPacket(), packet);
+        store_->set(settings::key::SaveLast, 0);
+        gui::CTarveloApp app(*store_, prompter_, yield_);
+        QVERIFY(app.initInstance({QString::fromStdString(packet.string())}));
+        auto* view = qobject_cast<gui::CBWaveView*>(app.frame()->activeChild());
+        QVERIFY(view);
+        view->textView()->setFocus();
+        QWindow* window = app.frame()->windowHandle();
+        QVERIFY(window);
+
+        const bool before = gui::lockKeyState().scroll;
+        QTest::keyClick(window, Qt::Key_ScrollLock);
+        QCOMPARE(gui::lockKeyState().scroll, !before);
+        if (before)
+            QTest::keyClick(window, Qt::Key_ScrollLock);
+        QVERIFY(gui::lockKeyState().scroll);
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(subjectShown(view), std::string("A for John"));
+
+        QTest::keyClick(window, Qt::Key_ScrollLock);
+        QVERIFY(!gui::lockKeyState().scroll);
+        QTest::keyClick(window, Qt::Key_Right);
+        QCOMPARE(subjectShown(view), std::string("B for John"));
         app.frame()->close();
     }
 
