@@ -45,7 +45,8 @@ public:
     // Writes the upload files (.UPI/.NET, or the QWK .MSG) and packs them
     // into request.replyPacket. True only when the reply packet on disk was
     // written by this call and holds the replies: the document deletes the
-    // reply directory after a true answer. Reports its own failures.
+    // reply directory after a true answer. Tells the user why it failed;
+    // "Error Saving Replies" is the document's to tell.
     virtual bool saveReplies(const ReplySaveRequest& request) = 0;
 };
 

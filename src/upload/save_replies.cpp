@@ -143,26 +143,32 @@ std::optional<PackPlan> prepareFiles(const SaveRequest& request, const fs::path&
 bool packAndReplace(const SaveRequest& request, const PackPlan& plan, const fs::path& folder,
                     fs::path& packet, platform::Prompter& prompter, platform::Yield& yield)
 {
+    const std::string packetName = request.packetId + std::string(plan.packetExtension);
+    // over the old packet under whatever spelling it has
+    packet = platform::findNoCase(folder, packetName).value_or(folder / packetName);
+    const auto notWritten = [&] {
+        prompter.tell(text::cantWriteReplyPacket(packet.string()));
+        return false;
+    };
+
     const PackFolder packFolder(platform::makeTempDirectory(folder, kPackFolderTemplate));
     if (!packFolder.path())
-        return false;
-    const std::string packetName = request.packetId + std::string(plan.packetExtension);
+        return notWritten();
     const fs::path fresh = *packFolder.path() / packetName;
 
     const auto saveStart = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
+    // A packer that was not found or not started has been told already.
     if (packets::packFiles(request.closeTemplate, fresh, plan.files, prompter, yield) !=
         packets::ArchiverRun::Ran)
         return false;
     if (!packetWrittenBySave(fresh, plan.expectedEntry, saveStart))
-        return false;
+        return notWritten();
 
-    // over the old packet under whatever spelling it has
-    packet = platform::findNoCase(folder, packetName).value_or(folder / packetName);
     std::error_code ec;
     fs::rename(fresh, packet, ec);
-    return !ec;
+    return !ec || notWritten();
 }
 
 } // namespace
@@ -190,8 +196,9 @@ SaveResult saveReplies(const SaveRequest& request, platform::Prompter& prompter,
     }
 
     auto fail = [&] {
-        prompter.tell(std::string(text::ErrorSavingReplies), platform::Icon::None,
-                      request.packetId);
+        if (request.tellFailure)
+            prompter.tell(std::string(text::ErrorSavingReplies), platform::Icon::None,
+                          request.packetId);
         result.status = SaveStatus::Failed;
         return result;
     };

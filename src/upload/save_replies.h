@@ -25,12 +25,15 @@ struct SaveRequest {
     std::string closeTemplate; // the packer's close command template
     std::string replyFolder;   // the `ReplyPath` setting as read
     LocalTime localTime;       // empty: the process's local time
+    // False when the caller tells "Error Saving Replies" itself, so the user
+    // does not get it twice.
+    bool tellFailure = true;
 };
 
 enum class SaveStatus {
     Saved,         // the reply packet is on disk, written and checked by this save
     NothingToSave, // no .UPL: the user was told "No Replies To Save"
-    Failed,        // the user was told "Error Saving Replies"; nothing was replaced
+    Failed,        // the user was told why and "Error Saving Replies"; nothing was replaced
 };
 
 struct SaveResult {

@@ -1,6 +1,7 @@
 #include "upload/save_replies.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ TEST_F(SaveReplies, LoneFileRequestsGetAnUploadHeader)
 struct FailingCase {
     const char* name;
     const char* closeTemplate; // %o: a file that is not the .UPL
-    Names messages;
+    Names messages;            // %p: the reply packet's path
 };
 
 class SaveRepliesFailing : public SaveReplies, public ::testing::WithParamInterface<FailingCase> {};
@@ -136,7 +137,11 @@ TEST_P(SaveRepliesFailing, KeepsTheOldPacketAndTheReplyDirectory)
     const SaveResult result =
         saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW", templ), prompter_, yield_);
     EXPECT_EQ(result.status, SaveStatus::Failed);
-    EXPECT_EQ(prompter_.texts(), GetParam().messages);
+    Names expected = GetParam().messages;
+    for (std::string& text : expected)
+        if (const auto at = text.find("%p"); at != std::string::npos)
+            text.replace(at, 2, (folder_ / "TESTBW.New").string());
+    EXPECT_EQ(prompter_.texts(), expected);
     EXPECT_EQ(prompter_.shown().back().caption, "TESTBW");
     EXPECT_EQ(dir_.read("replies/TESTBW.New"), "the old packet");
     EXPECT_EQ(fixture::entriesOf(folder_), Names{"TESTBW.New"});
@@ -147,13 +152,44 @@ TEST_P(SaveRepliesFailing, KeepsTheOldPacketAndTheReplyDirectory)
 INSTANTIATE_TEST_SUITE_P(
     Archivers, SaveRepliesFailing,
     ::testing::Values(
-        FailingCase{"ArchiverFails", "/bin/false %f %d", {"Error Saving Replies"}},
+        FailingCase{"ArchiverFails", "/bin/false %f %d",
+                    {"Can't Write Reply Packet %p", "Error Saving Replies"}},
         FailingCase{"ArchiverMissing", "NoSuchPacker.Exe %f %d",
                     {"Can't Find 'NoSuchPacker.Exe'\r\nCheck your setup and path",
                      "Error Saving Replies"}},
         // a real zip, but not of this save's replies
-        FailingCase{"PacketWithoutTheUpl", "zip -jq %f %o", {"Error Saving Replies"}}),
+        FailingCase{"PacketWithoutTheUpl", "zip -jq %f %o",
+                    {"Can't Write Reply Packet %p", "Error Saving Replies"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Regression: a reply folder the user cannot write in gave only "Error
+// Saving Replies", and the packet document then said it a second time.
+TEST_F(SaveReplies, AReplyFolderThatCannotBeWrittenIsNamed)
+{
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "keep me"}});
+    const fs::path readOnly = dir_.makeDir("locked");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const fs::path notAFolder = dir_.write("plain.txt", "a file");
+    for (const fs::path& folder : {readOnly, notAFolder}) {
+        SCOPED_TRACE(folder.string());
+        if (folder == readOnly && ::geteuid() == 0)
+            continue; // root writes anywhere
+        SaveRequest r = request(replyDir, PacketKind::BlueWave, "TESTBW");
+        r.replyFolder = folder.string() + "/";
+        const std::string reason = "Can't Write Reply Packet " + (folder / "TESTBW.New").string();
+
+        prompter_.clearShown();
+        EXPECT_EQ(saveReplies(r, prompter_, yield_).status, SaveStatus::Failed);
+        EXPECT_EQ(prompter_.texts(), (Names{reason, "Error Saving Replies"}));
+
+        prompter_.clearShown();
+        r.tellFailure = false;
+        EXPECT_EQ(saveReplies(r, prompter_, yield_).status, SaveStatus::Failed);
+        EXPECT_EQ(prompter_.texts(), Names{reason});
+        EXPECT_EQ(dir_.read("TESTBW.rpy/1.001"), "keep me");
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
 
 TEST_F(SaveReplies, NothingToSaveAndNoReplyFolderAreTold)
 {
