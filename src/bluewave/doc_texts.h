@@ -28,6 +28,11 @@ inline constexpr std::string_view EmptyArea = "\r\n\r\n          No Messages In 
 inline constexpr std::string_view QwkConversionMissing =
     "Qwk Packets Can Not Be Converted In This Version";
 inline constexpr std::string_view ReplyDirectoryInUse = "Reply Directory In Use";
+// Delete on close could not remove the packet file.
+inline std::string cannotDeletePacket(std::string_view packet)
+{
+    return std::string(CannotDelete) + " " + std::string(packet);
+}
 inline constexpr std::string_view LastReadNotSaved =
     "Last Read Pointers Could Not Be Saved.\r\nClose Anyway ?";
 

@@ -470,9 +470,12 @@ bool CTarveloDoc::closeSequence()
         return false;
     }
 
+    // The window closes all the same; the user learns the packet is still there.
     if (deletePacket) {
         std::error_code ec;
         fs::remove(fs::path(pathName()), ec);
+        if (ec)
+            prompter_.tell(text::cannotDeletePacket(pathName()), Icon::Stop, title);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fcntl.h>
@@ -380,6 +381,27 @@ TEST_F(PacketDocument, AFailedLastReadPackLetsTheUserChoose)
 
     prompter_.expect(std::string(text::LastReadNotSaved), Answer::Yes);
     EXPECT_TRUE(doc->saveModified());
+    EXPECT_FALSE(fs::exists(doc->packetDirectory()));
+}
+
+// Regression: a packet that Delete On Close could not remove (a read-only
+// mail folder) stayed without a word.
+TEST_F(PacketDocument, APacketThatCannotBeDeletedIsNamed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root removes files from a read-only folder";
+    store_.set(settings::key::SaveLast, 0);
+    store_.set(settings::key::DeleteOnClose, 1);
+    const fs::path packet = makePacket();
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    fs::permissions(mail_, fs::perms::owner_read | fs::perms::owner_exec);
+
+    prompter_.clearShown();
+    EXPECT_TRUE(doc->saveModified());
+    fs::permissions(mail_, fs::perms::owner_all);
+    EXPECT_EQ(prompter_.texts(), std::vector<std::string>{"Cannot Delete " + packet.string()});
+    EXPECT_TRUE(fs::exists(packet));
     EXPECT_FALSE(fs::exists(doc->packetDirectory()));
 }
 
