@@ -28,6 +28,11 @@ inline constexpr std::string_view EmptyArea = "\r\n\r\n          No Messages In 
 inline constexpr std::string_view QwkConversionMissing =
     "Qwk Packets Can Not Be Converted In This Version";
 inline constexpr std::string_view ReplyDirectoryInUse = "Reply Directory In Use";
+// Nothing of a mail packet came out of the archive.
+inline std::string cantFindPacketFiles(std::string_view packet)
+{
+    return std::string(CantFind) + "Packet Files In " + std::string(packet);
+}
 // Delete on close could not remove the packet file.
 inline std::string cannotDeletePacket(std::string_view packet)
 {

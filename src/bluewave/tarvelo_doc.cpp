@@ -144,6 +144,12 @@ bool CTarveloDoc::openSteps(const std::string& path)
 
     // Looked for before the reply directory is made, so a packet that cannot
     // be read leaves nothing behind.
+    if (packetId_.empty()) {
+        // A damaged archive, or one that is no mail packet: a path made from
+        // the empty id would name a file that cannot exist.
+        prompter_.tell(text::cantFindPacketFiles(path));
+        return false;
+    }
     const fs::path fti = packetFile(".FTI");
     const auto ftiSize = docfile::regularFileSize(fti);
     if (!ftiSize) {

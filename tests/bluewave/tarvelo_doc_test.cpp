@@ -151,6 +151,29 @@ TEST_F(PacketDocument, MissingFtiIsReportedAndLeavesNoReplyDirectory)
     EXPECT_FALSE(fs::exists(root_ / "DEMO.rpy"));
 }
 
+// Regression: an archive that held no packet files was reported as
+// "Can't Find <temp dir>/.FTI", a name made from the empty packet id.
+TEST_F(PacketDocument, AnArchiveWithoutPacketFilesNamesThePacket)
+{
+    const fs::path whole = makePacket();
+    const std::string bytes = testing::readFileBytes(whole);
+    const fs::path truncated = scratch_.write("mail/CUT.SU1", bytes.substr(0, bytes.size() / 2));
+    const fs::path note = scratch_.write("note.txt", "not a packet");
+    const fs::path otherZip = mail_ / "OTHER.SU1";
+    ASSERT_EQ(packets::packFiles(store_.get(settings::key::CloseZip), otherZip, note.string(),
+                                 prompter_, yield_),
+              packets::ArchiverRun::Ran);
+
+    for (const fs::path& packet : {truncated, otherZip}) {
+        SCOPED_TRACE(packet.string());
+        prompter_.clearShown();
+        EXPECT_FALSE(open(packet));
+        EXPECT_EQ(prompter_.texts(),
+                  std::vector<std::string>{"Can't Find Packet Files In " + packet.string()});
+        EXPECT_FALSE(fs::exists(root_ / ".rpy"));
+    }
+}
+
 TEST_F(PacketDocument, NeverWritesThroughALinkInThePacketDirectory)
 {
     packets::CurrentPacket current = unpackedByHand();
