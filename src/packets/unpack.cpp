@@ -40,7 +40,7 @@ UnpackResult unpack(const fs::path& packet, const settings::Store& store,
     if (!dir || !current.lock) {
         if (dir)
             platform::removeTree(*dir);
-        prompter.tell(std::string(text::CannotCreateTempDirectory), platform::Icon::Stop);
+        prompter.tell(text::cannotCreateTempDirectoryIn(root.string()), platform::Icon::Stop);
         return UnpackResult::NoTempDirectory;
     }
     current.tempDirectory = *dir;

@@ -177,13 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
                    platform::Icon::None, UnpackResult::UnknownType, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The folder is named: the message alone left the user guessing which
+// setting to check.
 TEST_F(Unpack, TempRootThatCannotHoldADirectoryIsTold)
 {
     const fs::path packet = makeZipPacket();
-    store_.set(settings::key::TempDir, (scratch_ / "no" / "such" / "root").string());
+    const fs::path root = scratch_ / "no" / "such" / "root";
+    store_.set(settings::key::TempDir, root.string());
     EXPECT_EQ(run(packet), UnpackResult::NoTempDirectory);
     ASSERT_EQ(prompter_.shown().size(), 1u);
-    EXPECT_EQ(prompter_.shown()[0].text, "Can Not Create Temp Directory");
+    EXPECT_EQ(prompter_.shown()[0].text, "Can Not Create Temp Directory\r\n" + root.string());
     EXPECT_EQ(prompter_.shown()[0].icon, platform::Icon::Stop);
     EXPECT_TRUE(current_.tempDirectory.empty());
 }
