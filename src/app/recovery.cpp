@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/dir_lock.h"
 #include "platform/files.h"
+#include "platform/temp_names.h"
 #include "settings/keys.h"
 #include "upload/save_replies.h"
 
@@ -85,7 +86,8 @@ std::vector<UnsavedReplies> findUnsavedReplies(const settings::Store& store)
     std::vector<UnsavedReplies> found;
     for (const auto& entry : platform::findEntries(root, "*.rpy", platform::EntryKind::Directory)) {
         const fs::path dir = root / entry;
-        if (platform::isDirectoryLockedByOther(dir))
+        // In a shared Temp Dir another user's replies are not ours to send.
+        if (!platform::isOwnDirectory(dir) || platform::isDirectoryLockedByOther(dir))
             continue;
         if (platform::findEntries(dir, "*.upl", platform::EntryKind::File).empty())
             continue;

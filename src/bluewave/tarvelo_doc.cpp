@@ -226,8 +226,7 @@ bool CTarveloDoc::makeReplyDirectory()
         replyLock_ = other->replyLock_;
         return true;
     }
-    if (replyDir_.empty() || (!isRealDirectory(replyDir_) && !platform::makePrivateDirectory(replyDir_))
-        || !isRealDirectory(replyDir_)) {
+    if (replyDir_.empty() || !platform::makePrivateDirectory(replyDir_)) {
         prompter_.tell(std::string(text::CannotCreateTempDirectory), Icon::Stop);
         return false;
     }

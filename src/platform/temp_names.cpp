@@ -174,10 +174,19 @@ bool makePrivateDirectory(const fs::path& dir)
         if (!makePrivateDirectory(parent))
             return false;
     }
+    if (isOwnDirectory(dir))
+        return true;
     struct stat st {};
     if (::lstat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    return makeOneDirectory(dir);
+        return false;
+    // Someone may make it between the look and the mkdir.
+    return makeOneDirectory(dir) && isOwnDirectory(dir);
+}
+
+bool isOwnDirectory(const fs::path& dir)
+{
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && isPrivateDirOf(st, ::geteuid());
 }
 
 fs::path defaultTempRoot()

@@ -25,8 +25,12 @@ std::optional<std::filesystem::path> makeTempDirectory(const std::filesystem::pa
                                                        std::string_view templ);
 
 // Makes a directory with mode 0700 (parents too). False when it cannot be made
-// or the path is a link or not a directory.
+// or the path is a link, not a directory, or a directory of another user (in
+// a shared Temp Dir such as /tmp anyone may have made it first).
 bool makePrivateDirectory(const std::filesystem::path& dir);
+
+// A directory, not a link, that belongs to this user.
+bool isOwnDirectory(const std::filesystem::path& dir);
 
 // The default temporary root: $TEMP when set and not empty, else a private
 // per-user folder (mode 0700) under the system temporary directory, created on

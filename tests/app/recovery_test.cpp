@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "app_fixture.h"
 #include "platform/process.h"
 #include "support/scripted_prompter.h"
@@ -48,6 +50,23 @@ TEST_F(RecoveryTest, QuestionNamesEveryBoardJoinedWithAnd)
     EXPECT_EQ(app::recoveryQuestion(found),
               "Unsaved Replies from Home BBS and WORK are in your temp directory.\r\n"
               "Do you want to save these replies ?");
+}
+
+// Regression: with a shared Temp Dir (TEMP=/tmp) a reply directory another
+// user planted was offered and packed into our reply packet.
+TEST_F(RecoveryTest, AnotherUsersReplyDirectoryIsNotOffered)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a directory that belongs to another user";
+    writeBoard("HOME", "Home BBS");
+    const fs::path planted = leaveReplies("HOME");
+    for (const fs::path& p : {planted, planted / "HOME.Upl", planted / "1.001"})
+        ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    leaveReplies("OURS");
+
+    const auto found = app::findUnsavedReplies(store);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].entry, "OURS.rpy");
 }
 
 TEST_F(RecoveryTest, NoDiscardsTheRepliesAndSweepsEverything)

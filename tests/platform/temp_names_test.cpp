@@ -79,7 +79,7 @@ TEST_F(TempNames, DirectoriesAreMadePrivateAndDistinct)
     EXPECT_EQ(findEntries(tmp.path(), "TQ*.", EntryKind::Directory).size(), 20u);
 }
 
-TEST_F(TempNames, PrivateDirectoryRefusesLinksAndFiles)
+TEST_F(TempNames, PrivateDirectoryRefusesLinksFilesAndOtherUsersDirectories)
 {
     EXPECT_TRUE(makePrivateDirectory(tmp / "a" / "b" / "c"));
     EXPECT_EQ(modeOf(tmp / "a"), 0700u);
@@ -91,6 +91,19 @@ TEST_F(TempNames, PrivateDirectoryRefusesLinksAndFiles)
     tmp.write("file", "");
     EXPECT_FALSE(makePrivateDirectory(tmp / "file"));
     EXPECT_FALSE(makePrivateDirectory(tmp / "file" / "sub"));
+
+    // Regression: in a shared Temp Dir a reply directory (its name is
+    // predictable) that another user made first was taken as ours.
+    fs::path theirs = "/";
+    if (::geteuid() == 0) {
+        theirs = tmp / "theirs";
+        fs::create_directory(theirs);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_FALSE(makePrivateDirectory(theirs));
+    EXPECT_FALSE(isOwnDirectory(theirs));
+    EXPECT_TRUE(isOwnDirectory(tmp / "a"));
+    EXPECT_FALSE(isOwnDirectory(tmp / "link"));
 }
 
 class EnvOverride {
