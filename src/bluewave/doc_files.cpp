@@ -7,6 +7,8 @@
 
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace tarvelo::bluewave::docfile {
 
 namespace fs = std::filesystem;
@@ -121,18 +123,7 @@ bool writeAt(const Fd& fd, std::uint64_t offset, std::string_view bytes)
 
 bool writeAll(const Fd& fd, std::string_view bytes)
 {
-    if (!fd.valid())
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        done += static_cast<std::size_t>(w);
-    }
-    return true;
+    return fd.valid() && platform::writeAllToFd(fd.get(), bytes);
 }
 
 std::uint64_t sizeOf(const Fd& fd)

@@ -195,23 +195,18 @@ std::string fileNameOf(std::string_view path)
     return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
-namespace {
-
-bool writeAllTo(int fd, std::string_view bytes)
+bool writeAllToFd(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
 }
-
-} // namespace
 
 bool replaceFileAtomically(const fs::path& path, std::string_view bytes)
 {
@@ -223,7 +218,7 @@ bool replaceFileAtomically(const fs::path& path, std::string_view bytes)
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    const bool written = writeAllTo(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = writeAllToFd(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());

@@ -62,4 +62,8 @@ std::string fileNameOf(std::string_view path);
 // file's mode is kept. False, with path unchanged, when any step failed.
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes every byte to the open descriptor, going on after an interrupted
+// or partial write; false on an error.
+bool writeAllToFd(int fd, std::string_view bytes);
+
 } // namespace tarvelo::platform

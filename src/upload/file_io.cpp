@@ -7,49 +7,13 @@
 #include <fstream>
 #include <system_error>
 
+#include "bluewave/doc_files.h"
 #include "platform/files.h"
 
 namespace tarvelo::upload::io {
 
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeFully(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
+using bluewave::docfile::Fd;
+using bluewave::docfile::writeAll;
 
 fs::path writeTarget(const fs::path& path)
 {
@@ -90,9 +54,9 @@ std::optional<std::string> readAt(const fs::path& path, std::uint64_t offset, st
 bool writeAll(const fs::path& path, std::string_view bytes)
 {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0)
+    if (!fd.valid())
         return false;
-    return writeFully(fd.get(), bytes) && fd.close();
+    return writeAll(fd, bytes) && fd.close();
 }
 
 bool replaceAtomically(const fs::path& path, std::string_view bytes)
@@ -103,9 +67,9 @@ bool replaceAtomically(const fs::path& path, std::string_view bytes)
 bool replaceVia(const fs::path& sibling, const fs::path& target, std::string_view bytes)
 {
     Fd fd(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0)
+    if (!fd.valid())
         return false;
-    const bool written = writeFully(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const bool written = writeAll(fd, bytes) && ::fsync(fd.get()) == 0;
     const bool closed = fd.close();
     if (!written || !closed || ::rename(sibling.c_str(), target.c_str()) != 0) {
         ::unlink(sibling.c_str());
@@ -117,19 +81,19 @@ bool replaceVia(const fs::path& sibling, const fs::path& target, std::string_vie
 bool writeAt(const fs::path& path, std::uint64_t offset, std::string_view bytes)
 {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0)
+    if (!fd.valid())
         return false;
     if (::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
         return false;
-    return writeFully(fd.get(), bytes) && fd.close();
+    return writeAll(fd, bytes) && fd.close();
 }
 
 bool createExclusive(const fs::path& path, std::string_view bytes)
 {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0)
+    if (!fd.valid())
         return false;
-    if (!writeFully(fd.get(), bytes) || !fd.close()) {
+    if (!writeAll(fd, bytes) || !fd.close()) {
         ::unlink(path.c_str());
         return false;
     }
