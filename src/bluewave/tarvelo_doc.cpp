@@ -419,16 +419,22 @@ bool CTarveloDoc::closeSequence()
                                                Icon::Question, defaultButton});
     };
 
+    // Setting 0: no, 1: yes, 2: ask; nullopt when the user cancels.
+    const auto decide = [&](int setting, std::string_view text, int defaultButton) -> std::optional<bool> {
+        if (setting != 2)
+            return setting != 0;
+        const Answer a = ask(text, defaultButton);
+        if (a == Answer::Cancel)
+            return std::nullopt;
+        return a == Answer::Yes;
+    };
+
     bool saveLast = false;
     if (docfile::regularFileSize(packetFile(".XTI")).value_or(0) > 0) {
-        const int setting = store_.get(settings::key::SaveLast);
-        saveLast = setting != 0;
-        if (setting == 2) {
-            const Answer a = ask(text::SaveLastReadPointers, 0);
-            if (a == Answer::Cancel)
-                return false;
-            saveLast = a == Answer::Yes;
-        }
+        const auto decided = decide(store_.get(settings::key::SaveLast), text::SaveLastReadPointers, 0);
+        if (!decided)
+            return false;
+        saveLast = *decided;
     }
 
     bool deletePacket = false;
@@ -436,14 +442,10 @@ bool CTarveloDoc::closeSequence()
     const std::uint64_t textSize = std::max(docfile::regularFileSize(packetFile(".DAT")).value_or(0),
                                             messages ? platform::fileSize(*messages) : 0);
     if (textSize > 0) {
-        const int setting = store_.get(settings::key::DeleteOnClose);
-        deletePacket = setting != 0;
-        if (setting == 2) {
-            const Answer a = ask(text::DeletePacket, 1);
-            if (a == Answer::Cancel)
-                return false;
-            deletePacket = a == Answer::Yes;
-        }
+        const auto decided = decide(store_.get(settings::key::DeleteOnClose), text::DeletePacket, 1);
+        if (!decided)
+            return false;
+        deletePacket = *decided;
     }
 
     bool saveRepliesNow = false;
