@@ -11,6 +11,7 @@
 
 #include "packets/archive_type.h"
 #include "packets/archiver.h"
+#include "platform/dir_lock.h"
 #include "platform/files.h"
 #include "platform/temp_names.h"
 #include "upload/messages.h"
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Kept apart from the sweep's "TQ*" names: ReplyPath may be the temp root.
-constexpr std::string_view kPackFolderTemplate = "RPXXXXXX";
+constexpr std::string_view kPackFolderPrefix = ".tarvelo-pack-";
+constexpr std::string_view kPackFolderTemplate = ".tarvelo-pack-XXXXXX";
 
 // FAT keeps modification times in steps of two seconds.
 constexpr std::int64_t kTimeSlack = 2;
@@ -92,11 +94,17 @@ bool packetWrittenBySave(const fs::path& archivePath, std::string_view expectedE
 }
 
 // Removes the private pack folder whatever happens.
+// The folder a reply packet is built in, locked while it is used.
 class PackFolder {
 public:
-    explicit PackFolder(std::optional<fs::path> path) : path_(std::move(path)) {}
+    explicit PackFolder(std::optional<fs::path> path) : path_(std::move(path))
+    {
+        if (path_)
+            lock_ = platform::DirectoryLock::acquire(*path_);
+    }
     ~PackFolder()
     {
+        lock_.reset();
         if (path_)
             platform::removeTree(*path_);
     }
@@ -106,7 +114,23 @@ public:
 
 private:
     std::optional<fs::path> path_;
+    std::unique_ptr<platform::DirectoryLock> lock_;
 };
+
+// A save cut off by a crash leaves its pack folder in the user's reply
+// folder; the next save removes it, unless a running save holds it.
+void removeStalePackFolders(const fs::path& folder)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& dir = entry.path();
+        const std::string name = dir.filename().string();
+        if (name.size() != kPackFolderTemplate.size() || !name.starts_with(kPackFolderPrefix))
+            continue;
+        if (platform::isOwnDirectory(dir) && !platform::isDirectoryLockedByOther(dir))
+            platform::removeTree(dir);
+    }
+}
 
 fs::path absolutePath(const fs::path& path)
 {
@@ -151,6 +175,7 @@ bool packAndReplace(const SaveRequest& request, const PackPlan& plan, const fs::
         return false;
     };
 
+    removeStalePackFolders(folder);
     const PackFolder packFolder(platform::makeTempDirectory(folder, kPackFolderTemplate));
     if (!packFolder.path())
         return notWritten();

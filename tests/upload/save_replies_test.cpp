@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dir_lock.h"
 #include "platform/process.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_dir.h"
@@ -102,6 +103,22 @@ TEST_F(SaveReplies, QwkPacketHoldsTheMsgUnderThePeersSpelling)
     EXPECT_EQ(fixture::entriesOf(folder_), Names{"bbsid.rep"});
     EXPECT_EQ(unzipInto(folder_ / "bbsid.rep", dir_ / "out"), Names{"BBSID.Msg"});
     EXPECT_EQ(fs::file_size(dir_ / "out" / "BBSID.Msg"), 3u * 128u);
+}
+
+// A save cut off mid-pack leaves its folder behind; the next save clears it
+// but never one a running save holds, nor a folder of the user's own.
+TEST_F(SaveReplies, LeftoverPackFoldersGoAtTheNextSave)
+{
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "hi\r\n"}});
+    dir_.write("replies/.tarvelo-pack-AB12cd/TESTBW.New", "half a packet");
+    dir_.write("replies/.tarvelo-pack-LIVE01/TESTBW.New", "being written");
+    dir_.write("replies/RPGAMES1/keep.txt", "the user's");
+    const auto live = platform::DirectoryLock::acquire(folder_ / ".tarvelo-pack-LIVE01");
+    ASSERT_TRUE(live);
+
+    expectSaved(saveReplies(request(replyDir, PacketKind::BlueWave, "TESTBW"), prompter_, yield_),
+                folder_ / "TESTBW.New");
+    EXPECT_EQ(fixture::entriesOf(folder_), (Names{".tarvelo-pack-LIVE01", "RPGAMES1", "TESTBW.New"}));
 }
 
 TEST_F(SaveReplies, LoneFileRequestsGetAnUploadHeader)
