@@ -80,6 +80,15 @@ QString longText(int lines)
     return text;
 }
 
+// A font record of the given face and pixel height.
+settings::FontRecord pixelFont(const QString& family, int pixels)
+{
+    settings::FontRecord record;
+    record.faceName = family.toStdString();
+    record.height = -pixels;
+    return record;
+}
+
 } // namespace
 
 class ReadWindowTest : public QObject {
@@ -281,10 +290,7 @@ void ReadWindowTest::boxRowsTouch()
     if (!QFontDatabase::hasFamily(family))
         QSKIP("font not installed");
     ReadFixture f;
-    settings::FontRecord record;
-    record.faceName = family.toStdString();
-    record.height = -pixels;
-    f.font = record;
+    f.font = pixelFont(family, pixels);
     forge::Packet p = twoAreas();
     auto m = message("1", "Boxes", "");
     for (int row = 0; row < 6; ++row)
@@ -340,10 +346,7 @@ void ReadWindowTest::wrapsAt79Columns()
     if (!QFontDatabase::hasFamily(family))
         QSKIP("font not installed");
     ReadFixture f;
-    settings::FontRecord record;
-    record.faceName = family.toStdString();
-    record.height = -pixels;
-    f.font = record;
+    f.font = pixelFont(family, pixels);
     forge::Packet p = twoAreas();
     // The text after the last line end is the one the packet side leaves
     // unbroken.
