@@ -47,6 +47,20 @@ qreal fullBlockHeight(const QFont& font)
     return height;
 }
 
+int measuredRowPitch(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const int natural = qCeil(metrics.height());
+    const qreal block = fullBlockHeight(font);
+    if (block <= 0)
+        return natural;
+    // Many fonts draw their line and block glyphs shorter than their line
+    // height (or leave them to a fallback font that does); rows that far
+    // apart show gaps in every box. Never closer than ordinary text needs.
+    const int text = qCeil(metrics.tightBoundingRect(QStringLiteral("Xgjy")).height());
+    return qBound(qMin(text, natural), qFloor(block), natural);
+}
+
 } // namespace
 
 CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent)
@@ -84,23 +98,9 @@ int CMsgTextView::wrapWidth() const
     return qCeil(kWrapColumns * averageCharWidth(font()) + 2 * document()->documentMargin());
 }
 
-int CMsgTextView::rowPitch() const
-{
-    const QFontMetricsF metrics(font());
-    const int natural = qCeil(metrics.height());
-    const qreal block = fullBlockHeight(font());
-    if (block <= 0)
-        return natural;
-    // Many fonts draw their line and block glyphs shorter than their line
-    // height (or leave them to a fallback font that does); rows that far
-    // apart show gaps in every box. Never closer than ordinary text needs.
-    const int text = qCeil(metrics.tightBoundingRect(QStringLiteral("Xgjy")).height());
-    return qBound(qMin(text, natural), qFloor(block), natural);
-}
-
 void CMsgTextView::applyRowPitch()
 {
-    const int pitch = rowPitch();
+    const int pitch = rowPitch_;
     QTextBlockFormat format;
     format.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
     QTextCursor all(document());
@@ -116,6 +116,7 @@ void CMsgTextView::applyFont()
     document()->setDefaultFont(font());
     setTabStopDistance(kTabColumns * averageCharWidth(font()));
     setLineWrapColumnOrWidth(wrapWidth());
+    rowPitch_ = measuredRowPitch(font());
     applyRowPitch();
 }
 

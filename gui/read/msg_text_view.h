@@ -30,8 +30,8 @@ public:
     static constexpr int kWrapColumns = 79;
     int wrapWidth() const;
     // Distance between text rows: line and block glyphs of one row meet
-    // those of the next.
-    int rowPitch() const;
+    // those of the next. Measured when the font is set.
+    int rowPitch() const { return rowPitch_; }
 
     void scrollPage(bool down);
     // The message onto printer, without a dialog.
@@ -55,6 +55,7 @@ private:
     bluewave::CTarveloDoc& doc_;
     ReadServices& services_;
     std::unique_ptr<QPrinter> ownPrinter_; // without the application's printer
+    int rowPitch_ = 0;
 };
 
 } // namespace tarvelo::gui
