@@ -55,9 +55,8 @@ void cp437UpperInto(std::string_view s, std::string& out)
 
 std::string cp437UpperString(std::string_view s)
 {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(cp437Upper(static_cast<unsigned char>(c)));
+    std::string out;
+    cp437UpperInto(s, out);
     return out;
 }
 
