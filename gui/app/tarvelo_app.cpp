@@ -32,6 +32,7 @@
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
 #include "read/bwave_view.h"
+#include "write/tagline_dialog.h"
 #include "reading/messages.h"
 #include "platform/files.h"
 #include "settings/keys.h"
@@ -97,12 +98,17 @@ void dropListTitle(bluewave::CTarveloDoc& doc)
 CTarveloApp::CTarveloApp(settings::Store& settings, platform::Prompter& prompter,
                          platform::Yield& yield)
     : settings_(settings), prompter_(prompter), yield_(yield), replySaver_(prompter, yield),
-      pacedYield_(yield), qwk_(settings, prompter, pacedYield_, progress_)
+      pacedYield_(yield), qwk_(settings, prompter, pacedYield_, progress_),
+      writeWindows_(
+          writeServices_, writeTemplate_, [this](CChildFrame* window) { frame_->addChild(window); },
+          [this] { return frame_ ? frame_->children() : QList<CChildFrame*>{}; })
 {
     hooks_.replySaver = &replySaver_;
     hooks_.qwk = &qwk_;
     hooks_.packetEntry = &navigator_;
+    hooks_.writeWindows = &writeWindows_;
     connectReadServices();
+    connectWriteServices();
     setPrompter(&prompter_);
 }
 
@@ -120,6 +126,22 @@ void CTarveloApp::connectReadServices()
     };
     readServices_.rebuildIndices = [this](bluewave::CTarveloDoc& doc) { rebuildIndices(doc); };
     readHost_.setOpenWindow([this](bluewave::CTarveloDoc& source) { return openSecondWindow(source); });
+    readHost_.setOpenReply([this](bluewave::CTarveloDoc& doc, reading::ReplyMode mode, std::uint32_t n) {
+        writeWindows_.open(doc, mode, n);
+    });
+    readServices_.getTagline = [this](bluewave::CTarveloDoc& doc) {
+        getTagline(frame_.get(), settings_, doc.messageText());
+    };
+}
+
+void CTarveloApp::connectWriteServices()
+{
+    writeServices_.overtypeChanged = [this](bool on) {
+        if (frame_)
+            frame_->setOvertype(on);
+    };
+    writeServices_.printer = readServices_.printer;
+    writeServices_.printerFont = readServices_.printerFont;
 }
 
 CTarveloApp::~CTarveloApp()

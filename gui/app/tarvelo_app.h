@@ -25,6 +25,8 @@
 #include "read/read_window_host.h"
 #include "reading/navigator.h"
 #include "settings/fonts.h"
+#include "write/write_services.h"
+#include "write/write_windows.h"
 
 class QKeyEvent;
 class QPrinter;
@@ -86,6 +88,7 @@ private:
     // Areas / Rebuild Indices: every window on the packet enters it anew.
     void rebuildIndices(bluewave::CTarveloDoc& doc);
     void connectReadServices();
+    void connectWriteServices();
     bool closeAllDocuments();
     void addRecent(const QString& path);
     void loadRecent();
@@ -110,9 +113,11 @@ private:
     ReadWindowHost readHost_;
     reading::Navigator navigator_{settings_, prompter_, &readHost_};
     ReadServices readServices_{settings_, prompter_, navigator_};
+    WriteServices writeServices_{settings_, prompter_};
     bluewave::DocHooks hooks_;
     platform::DocumentTemplate readTemplate_;
     platform::DocumentTemplate writeTemplate_;
+    WriteWindows writeWindows_;
     packets::CurrentPacket current_;
     std::unique_ptr<CMainFrame> frame_;
     QPointer<CHelpWindow> help_;

@@ -1,5 +1,6 @@
 #include "framework/resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -103,7 +104,16 @@ void Resources::loadMenus()
 
 void Resources::loadDialogs()
 {
-    const QJsonObject table = loadJson(QStringLiteral("dialogs.json")).value(QLatin1String("dialogs")).toObject();
+    // dialogs.json and one file per group of windows (dialogs_*.json).
+    const QStringList files = QDir(QStringLiteral(":/tarvelo")).entryList(
+        {QStringLiteral("dialogs*.json")}, QDir::Files, QDir::Name);
+    for (const QString& file : files)
+        loadDialogFile(file);
+}
+
+void Resources::loadDialogFile(const QString& name)
+{
+    const QJsonObject table = loadJson(name).value(QLatin1String("dialogs")).toObject();
     for (auto it = table.begin(); it != table.end(); ++it) {
         const QJsonObject o = it.value().toObject();
         DialogTemplate t;

@@ -30,7 +30,9 @@ struct MenuItem {
 
 struct ControlDef {
     int id = -1;
-    QString cls; // static, edit, button, defbutton, listbox, icon
+    // static, edit, button, defbutton, listbox, icon, checkbox, combobox
+    // (style "dropdownlist": no edit part), groupbox
+    QString cls;
     QString text;
     QRect rect;  // dialog units
     QStringList style;
@@ -66,6 +68,7 @@ private:
     void loadStrings();
     void loadMenus();
     void loadDialogs();
+    void loadDialogFile(const QString& name);
 
     QList<CommandDef> commands_;
     QHash<int, int> commandIndex_;

@@ -1,6 +1,10 @@
 #include "framework/template_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIntValidator>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,12 +49,29 @@ void TemplateDialog::build(const DialogTemplate& t)
 
 QWidget* TemplateDialog::makeControl(const ControlDef& def)
 {
-    if (def.cls == QLatin1String("edit"))
-        return new QLineEdit(def.text, this);
+    if (def.cls == QLatin1String("edit")) {
+        auto* edit = new QLineEdit(def.text, this);
+        if (def.style.contains(QLatin1String("number")))
+            edit->setValidator(new QIntValidator(0, 65535, edit));
+        return edit;
+    }
     if (def.cls == QLatin1String("listbox")) {
         auto* list = new QListWidget(this);
         list->setSortingEnabled(def.style.contains(QLatin1String("sort")));
+        if (def.style.contains(QLatin1String("multiselect")))
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         return list;
+    }
+    if (def.cls == QLatin1String("checkbox"))
+        return new QCheckBox(def.text, this);
+    if (def.cls == QLatin1String("groupbox"))
+        return new QGroupBox(def.text, this);
+    if (def.cls == QLatin1String("combobox")) {
+        auto* combo = new QComboBox(this);
+        combo->setEditable(!def.style.contains(QLatin1String("dropdownlist")));
+        if (def.style.contains(QLatin1String("sort")))
+            combo->setInsertPolicy(QComboBox::InsertAlphabetically);
+        return combo;
     }
     if (def.cls == QLatin1String("button") || def.cls == QLatin1String("defbutton")) {
         auto* button = new QPushButton(def.text, this);
@@ -90,8 +111,10 @@ QString TemplateDialog::controlText(int id) const
         return edit->text();
     if (auto* label = control<QLabel>(id))
         return label->text();
-    if (auto* button = control<QPushButton>(id))
+    if (auto* button = control<QAbstractButton>(id))
         return button->text();
+    if (auto* combo = control<QComboBox>(id))
+        return combo->currentText();
     return {};
 }
 
@@ -101,8 +124,22 @@ void TemplateDialog::setControlText(int id, const QString& text)
         edit->setText(text);
     else if (auto* label = control<QLabel>(id))
         label->setText(text);
-    else if (auto* button = control<QPushButton>(id))
+    else if (auto* button = control<QAbstractButton>(id))
         button->setText(text);
+    else if (auto* combo = control<QComboBox>(id))
+        combo->setCurrentText(text);
+}
+
+bool TemplateDialog::isChecked(int id) const
+{
+    auto* box = control<QCheckBox>(id);
+    return box && box->isChecked();
+}
+
+void TemplateDialog::setChecked(int id, bool on)
+{
+    if (auto* box = control<QCheckBox>(id))
+        box->setChecked(on);
 }
 
 bool TemplateDialog::exchangeText(int id, QString& value, int maxChars)

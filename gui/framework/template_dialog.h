@@ -21,6 +21,9 @@ public:
 
     QString controlText(int id) const;
     void setControlText(int id, const QString& text);
+    // Check boxes; false for any other control.
+    bool isChecked(int id) const;
+    void setChecked(int id, bool on);
 
     // Reads an edit box's text into value; a text longer than maxChars is
     // refused with the limit message and the focus goes back to the box.

@@ -7,10 +7,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "bluewave/doc_texts.h"
 #include "bluewave/tarvelo_doc.h"
+#include "chrome/window_placement.h"
 #include "framework/font_records.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
@@ -44,13 +43,10 @@ bool notBuiltYet(int id)
     switch (id) {
     case command::kFind:
     case command::kRequestFiles:
-    case command::kMessageEnter:
     case command::kMessagesList:
-    case command::kMessageReply:
     case command::kOfflineConfig:
     case command::kAreasList:
     case kMessageExport:
-    case kGetTagline:
         return true;
     default:
         return false;
@@ -67,6 +63,8 @@ bool isNavigation(int id)
     case command::kReadPersonal:
     case command::kMoveToReplies:
     case command::kNewWindow:
+    case command::kMessageEnter:
+    case command::kMessageReply:
         return true;
     default:
         return reading::sortModeOfCommand(id).has_value();
@@ -145,7 +143,12 @@ void CBWaveView::showEvent(QShowEvent* event)
 
 bool CBWaveView::wantsMaximised() const
 {
-    return services_.settings.get(settings::key::ReadWindow.zoomed()) == 1;
+    return placement().wantsMaximised();
+}
+
+WindowPlacement CBWaveView::placement() const
+{
+    return WindowPlacement(services_.settings, settings::key::ReadWindow);
 }
 
 QWidget* CBWaveView::placementWidget() const
@@ -169,66 +172,26 @@ QSize CBWaveView::sizeHint() const
     return size.isEmpty() ? CChildFrame::sizeHint() : size;
 }
 
+QRect CBWaveView::defaultRect() const
+{
+    QRect now = placementWidget()->geometry();
+    now.setSize(now.size().expandedTo(mostOfTheArea()));
+    return now;
+}
+
 void CBWaveView::restorePlacement()
 {
-    QWidget* window = placementWidget();
-    QRect now = window->geometry();
-    now.setSize(now.size().expandedTo(mostOfTheArea()));
-    const auto& keys = settings::key::ReadWindow;
-    const int left = services_.settings.get(keys.left(now.left()));
-    const int top = services_.settings.get(keys.top(now.top()));
-    const int right = services_.settings.get(keys.right(now.left() + now.width()));
-    const int bottom = services_.settings.get(keys.bottom(now.top() + now.height()));
-    window->setGeometry(left, top, right - left, bottom - top);
+    placement().restore(*placementWidget(), defaultRect());
 }
-
-namespace {
-
-// A window that joins a maximised one is maximised too, as document windows
-// always were; given a rectangle instead, it came up maximised without its
-// frame, over the other window it had restored.
-bool besideAMaximisedWindow(const QMdiSubWindow* sub)
-{
-    const QMdiArea* area = sub->mdiArea();
-    if (!area)
-        return false;
-    const auto windows = area->subWindowList();
-    return std::any_of(windows.begin(), windows.end(), [sub](const QMdiSubWindow* other) {
-        return other != sub && other->isMaximized();
-    });
-}
-
-} // namespace
 
 void CBWaveView::placeSubWindow(QMdiSubWindow* sub)
 {
-    if (wantsMaximised() || besideAMaximisedWindow(sub)) {
-        sub->showMaximized();
-        return;
-    }
-    sub->showNormal();
-    restorePlacement();
+    placement().show(*sub, defaultRect());
 }
 
 void CBWaveView::savePosition()
 {
-    QWidget* window = placementWidget();
-    // An icon's strip would open every later window as one.
-    if (window->isMinimized())
-        return;
-    auto& settings = services_.settings;
-    const auto& keys = settings::key::ReadWindow;
-    if (window->isMaximized()) {
-        settings.set(keys.zoomed(), 1);
-        return;
-    }
-    // Sub-window geometry is already relative to the inside of the MDI area.
-    const QRect rect = window->geometry();
-    settings.set(keys.left(0), rect.left());
-    settings.set(keys.top(0), rect.top());
-    settings.set(keys.right(0), rect.left() + rect.width());
-    settings.set(keys.bottom(0), rect.top() + rect.height());
-    settings.set(keys.zoomed(), 0);
+    placement().save(*placementWidget());
 }
 
 // --- commands --------------------------------------------------------------------
@@ -263,6 +226,9 @@ bool CBWaveView::updateCommand(CmdUI& ui)
     case kViewAnsi:
         ui.enable(!services_.settings.get(settings::key::AnsiViewer).empty());
         return true;
+    case kGetTagline:
+        ui.enable(bool(services_.getTagline));
+        return true;
     default:
         return isNavigation(id);
     }
@@ -295,6 +261,10 @@ bool CBWaveView::onCommand(int id)
         return true;
     case kSavePosition:
         savePosition();
+        return true;
+    case kGetTagline:
+        if (services_.getTagline)
+            services_.getTagline(*doc_);
         return true;
     default:
         return false;

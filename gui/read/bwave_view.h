@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "chrome/child_frame.h"
+#include "chrome/window_placement.h"
 #include "platform/document.h"
 
 class QMdiSubWindow;
@@ -68,6 +69,8 @@ private:
     void closeWindow();
     QWidget* placementWidget() const;
     QSize mostOfTheArea() const;
+    QRect defaultRect() const;
+    WindowPlacement placement() const;
 
     std::unique_ptr<bluewave::CTarveloDoc> doc_;
     ReadServices& services_;

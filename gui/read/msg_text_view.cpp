@@ -1,6 +1,8 @@
 #include "read/msg_text_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QTextBlock>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 
 #include "bluewave/tarvelo_doc.h"
 #include "chrome/lock_keys.h"
+#include "platform/cp437.h"
 #include "framework/resources.h"
 #include "read/display_text.h"
 #include "read/header_lines.h"
@@ -135,6 +138,25 @@ void CMsgTextView::onUpdate(platform::Document&, int hint)
         applyFont();
     else if (hint == bluewave::kHintNewMessage)
         showMessageText();
+}
+
+std::vector<std::string> CMsgTextView::displayLines() const
+{
+    // Every block laid out, not only those on screen.
+    document()->documentLayout()->documentSize();
+    std::vector<std::string> lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        const QTextLayout* layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0)
+            lines.push_back(platform::utf8ToCp437(text.toStdString()));
+        for (int i = 0; i < count; ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back(platform::utf8ToCp437(text.mid(line.textStart(), line.textLength()).toStdString()));
+        }
+    }
+    return lines;
 }
 
 void CMsgTextView::scrollPage(bool down)

@@ -6,6 +6,8 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/command_target.h"
 #include "platform/document.h"
@@ -34,6 +36,8 @@ public:
     int rowPitch() const { return rowPitch_; }
 
     void scrollPage(bool down);
+    // The message's lines as wrapped on screen, CP437: what a reply quotes.
+    std::vector<std::string> displayLines() const;
     // The message onto printer, without a dialog.
     bool printTo(QPrinter& printer);
 

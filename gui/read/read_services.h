@@ -38,6 +38,8 @@ struct ReadServices {
     std::function<void(const QFont&)> readFontChanged{};
     // Areas / Rebuild Indices of a QWK packet; empty: the command is disabled.
     std::function<void(bluewave::CTarveloDoc&)> rebuildIndices{};
+    // Message / Get Tagline on the message shown; empty: the command is disabled.
+    std::function<void(bluewave::CTarveloDoc&)> getTagline{};
     // Scroll Lock's light; empty: the keyboard's own.
     std::function<bool()> scrollLock{};
 };

@@ -12,8 +12,11 @@ bluewave::CTarveloDoc* ReadWindowHost::openPacketWindow(bluewave::CTarveloDoc& s
     return open_ ? open_(source) : nullptr;
 }
 
-void ReadWindowHost::openReplyWindow(bluewave::CTarveloDoc&, reading::ReplyMode, std::uint32_t)
+void ReadWindowHost::openReplyWindow(bluewave::CTarveloDoc& doc, reading::ReplyMode mode,
+                                     std::uint32_t storedReply)
 {
+    if (openReply_)
+        openReply_(doc, mode, storedReply);
 }
 
 reading::RepliesDialogResult ReadWindowHost::runRepliesDialog(bluewave::CTarveloDoc&,

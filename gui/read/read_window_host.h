@@ -2,8 +2,8 @@
 // The reading engine's window host for the Read Windows: new windows on a
 // packet come from the application (which makes documents with their
 // hooks), the message text pages of a packet's own window, and the wait
-// cursor. The Write Window and the Replies dialog come with later work;
-// until then their calls do nothing (their commands stay disabled).
+// cursor, and the Write Windows. The Replies dialog comes with later work;
+// until then its call does nothing (its command stays disabled).
 
 #include <functional>
 
@@ -17,8 +17,13 @@ public:
     // Read Window and returns it; nullptr when none was made.
     using OpenWindow = std::function<bluewave::CTarveloDoc*(bluewave::CTarveloDoc& source)>;
 
+    // Opens a Write Window; empty: Enter and Reply do nothing.
+    using OpenReply = std::function<void(bluewave::CTarveloDoc& doc, reading::ReplyMode mode,
+                                         std::uint32_t storedReply)>;
+
     explicit ReadWindowHost(OpenWindow open = {}) : open_(std::move(open)) {}
     void setOpenWindow(OpenWindow open) { open_ = std::move(open); }
+    void setOpenReply(OpenReply open) { openReply_ = std::move(open); }
 
     bluewave::CTarveloDoc* openPacketWindow(bluewave::CTarveloDoc& source) override;
     void openReplyWindow(bluewave::CTarveloDoc& doc, reading::ReplyMode mode,
@@ -31,6 +36,7 @@ public:
 
 private:
     OpenWindow open_;
+    OpenReply openReply_;
 };
 
 } // namespace tarvelo::gui

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <cstdio>
+
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -168,6 +170,76 @@ std::string utf8ToCp437(std::string_view utf8)
         i += len;
     }
     return out;
+}
+
+namespace {
+
+// What a web page or a word processor puts where a DOS text has plain ones.
+std::string_view plainForm(char32_t ch)
+{
+    switch (ch) {
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: return "\"";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+        return "-";
+    case 0x2026: return "...";
+    case 0x00A0: case 0x2002: case 0x2003: case 0x2009: case 0x202F: return " ";
+    case 0x2022: return "\xF9";
+    // invisible: a soft hyphen, zero-width spaces and joiners, a byte order mark
+    case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: return "";
+    default: return {};
+    }
+}
+
+bool hasPlainForm(char32_t ch)
+{
+    switch (ch) {
+    case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: return true;
+    default: return !plainForm(ch).empty();
+    }
+}
+
+} // namespace
+
+TypedText typedTextToCp437(std::string_view utf8)
+{
+    TypedText out;
+    out.cp437.reserve(utf8.size());
+    std::size_t line = 1;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        std::size_t len = decodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        i += len;
+        if (cp == '\n')
+            ++line;
+        if (hasPlainForm(cp)) {
+            out.cp437 += plainForm(cp);
+            continue;
+        }
+        const unsigned char byte = unicodeToCp437(cp);
+        if (byte == '?' && cp != '?') {
+            if (!out.unmappable)
+                out.unmappable = UnmappableChar{cp, line};
+            continue;
+        }
+        out.cp437 += static_cast<char>(byte);
+    }
+    return out;
+}
+
+std::string describeChar(char32_t ch)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+    std::string glyph;
+    if (ch >= 0x20)
+        appendUtf8(glyph, ch);
+    return glyph.empty() ? std::string(code) : "\"" + glyph + "\" (" + code + ")";
 }
 
 bool isValidUtf8(std::string_view bytes)

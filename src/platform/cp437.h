@@ -2,6 +2,8 @@
 // Code page 437 <-> Unicode. Packet text stays CP437 bytes in the engine; the
 // gui converts at the screen and at the edit box.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,22 @@ std::string cp437ToUtf8(std::string_view cp437);
 std::string utf8ToCp437(std::string_view utf8);
 // One character; '?' when it has no CP437 form.
 unsigned char unicodeToCp437(char32_t ch);
+
+// Text the user typed or pasted, UTF-8 -> CP437. The usual typographic
+// characters take their plain forms (curly quotes, dashes, ellipsis,
+// no-break space); any other character without a CP437 form is reported,
+// never turned into '?' silently.
+struct UnmappableChar {
+    char32_t ch = 0;
+    std::size_t line = 0; // 1-based
+};
+struct TypedText {
+    std::string cp437;
+    std::optional<UnmappableChar> unmappable; // the first one
+};
+TypedText typedTextToCp437(std::string_view utf8);
+// "U+1F600" and the character itself, for messages.
+std::string describeChar(char32_t ch);
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);

@@ -22,6 +22,10 @@ public:
     // The text as typed, CR LF between lines.
     virtual std::string text() const = 0;
     virtual void setText(std::string text) = 0;
+    // Why the text cannot be saved as it stands (UTF-8, for the user); empty
+    // when it can. An editor that holds characters with no CP437 form says
+    // so here instead of letting them be lost.
+    virtual std::string cannotSave() const { return {}; }
 };
 
 // Lines split at CR LF (or LF alone), never wrapped. Like an edit control,

@@ -365,6 +365,10 @@ void CBWRepDoc::markReplied()
 
 bool CBWRepDoc::writeReply()
 {
+    if (const std::string reason = textPane().cannotSave(); !reason.empty()) {
+        prompter_.tell(reason, platform::Icon::Exclamation);
+        return false;
+    }
     const std::vector<std::string> lines = textPane().displayLines();
     const bool rewrite = !textFilePath_.empty();
     const auto target = decideTextFile();

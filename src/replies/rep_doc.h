@@ -9,6 +9,7 @@
 // All message text here is CP437 bytes; the gui converts at the editor.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -156,6 +157,9 @@ public:
     upload::UplRecord& record() { return record_; }
     const std::filesystem::path& textFilePath() const { return textFilePath_; }
     PacketKind packetKind() const { return kind_; }
+    // The clock and local time the document was given (else the system's).
+    std::int64_t currentTime() const { return now(); }
+    std::tm localTime(std::int64_t seconds) const { return upload::toLocal(localTime_, seconds); }
 
 private:
     void copyPacket(const PacketContext& packet);

@@ -92,5 +92,42 @@ TEST(Cp437, UserTextIsUtf8WhenValidElseAlreadyCp437)
     EXPECT_EQ(userTextToCp437("plain ascii"), "plain ascii");
 }
 
+
+struct TypedCase {
+    const char* name;
+    const char* utf8;
+    const char* cp437;
+};
+
+class TypedText : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedText, TypographicCharactersTakeTheirPlainForms)
+{
+    const auto typed = typedTextToCp437(GetParam().utf8);
+    EXPECT_EQ(typed.cp437, GetParam().cp437);
+    EXPECT_FALSE(typed.unmappable.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedText, ::testing::Values(
+    TypedCase{"CurlyQuotes", "\u201CHi\u201D, it\u2019s", "\"Hi\", it's"},
+    TypedCase{"Dashes", "a\u2013b\u2014c", "a-b-c"},
+    TypedCase{"Ellipsis", "wait\u2026", "wait..."},
+    TypedCase{"NoBreakSpace", "10\u00A0km", "10 km"},
+    TypedCase{"Accents", "caf\u00E9 \u00FCber", "caf\x82 \x81" "ber"},
+    TypedCase{"LineDrawing", "\u2500\u2502", "\xC4\xB3"},
+    TypedCase{"ZeroWidthSpaceVanishes", "a\u200Bb", "ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TypedTextUnmappable, TheFirstCharacterWithoutADosFormIsReportedWithItsLine)
+{
+    const auto typed = typedTextToCp437("one\ntwo \u20AC\nthree \U0001F600");
+    ASSERT_TRUE(typed.unmappable.has_value());
+    EXPECT_EQ(typed.unmappable->ch, U'\u20AC');
+    EXPECT_EQ(typed.unmappable->line, 2u);
+    EXPECT_EQ(describeChar(U'\u20AC'), "\"\u20AC\" (U+20AC)");
+    // a real question mark is no fault
+    EXPECT_FALSE(typedTextToCp437("why?").unmappable.has_value());
+}
+
 } // namespace
 } // namespace tarvelo::platform

@@ -114,6 +114,7 @@ public:
         bluewave::DocHooks hooks;
         hooks.packetEntry = &navigator;
         hooks.qwk = &converter_;
+        hooks.writeWindows = writeWindows;
         doc->setHooks(hooks);
         doc->setDisplayFont(font);
         return doc;
@@ -143,8 +144,11 @@ public:
         return addWindow(std::move(doc));
     }
 
+    ReadWindowHost& host() { return host_; }
+
     RecordingPrompter prompter;
     bool scrollLock = false;
+    bluewave::WriteWindowHost* writeWindows = nullptr;
     std::optional<settings::FontRecord> font;
     QMdiArea mdi;
 

@@ -563,14 +563,18 @@ void ReadWindowTest::commandStates()
 
     // Dialogs and windows of later work stay disabled.
     for (int id : {command::kRequestFiles, command::kOfflineConfig, command::kFind,
-                   command::kMessagesList, command::kAreasList, command::kMessageReply,
-                   command::kMessageEnter, command::kRebuildIndices})
+                   command::kMessagesList, command::kAreasList, command::kRebuildIndices})
         QVERIFY2(!query(*window, id).enabled(), qPrintable(QString::number(id)));
+    // Get Tagline needs its dialog, which the application installs.
+    QVERIFY(!query(*window, 50034).enabled());
+    f.services.getTagline = [](bluewave::CTarveloDoc&) {};
+    QVERIFY(query(*window, 50034).enabled());
     QCOMPARE(query(*window, command::kMessageEnter).text().value_or(QString()),
              QStringLiteral("&Enter\tCtrl+E"));
     for (int id : {command::kNextMessage, command::kPreviousMessage, command::kNextArea,
                    command::kPreviousArea, command::kPageDown, command::kPageUp,
-                   command::kNewWindow, 57602, 57607, 50006, 50043})
+                   command::kNewWindow, command::kMessageReply, command::kMessageEnter, 57602, 57607,
+                   50006, 50043})
         QVERIFY2(query(*window, id).enabled(), qPrintable(QString::number(id)));
     QVERIFY(!query(*window, command::kSaveReplies).enabled());
     QVERIFY(!query(*window, command::kMoveToReplies).enabled());
