@@ -93,8 +93,8 @@ CBWReplyHdrVw::~CBWReplyHdrVw()
 void CBWReplyHdrVw::build()
 {
     from_ = new QLineEdit(this);
-    alias_ = new QCheckBox(QStringLiteral("Use &Alias"), this);
-    private_ = new QCheckBox(QStringLiteral("&Private"), this);
+    alias_ = new QCheckBox(QStringLiteral("Use Alias"), this);
+    private_ = new QCheckBox(QStringLiteral("Private"), this);
     to_ = makeCombo(this, true);
     area_ = makeCombo(this, false);
     subj_ = makeCombo(this, true);
@@ -117,6 +117,7 @@ void CBWReplyHdrVw::build()
         button->setFocusPolicy(Qt::TabFocus);
     }
 
+    // Only Tag has a key letter: Alt+F and the others belong to the menus.
     auto label = [this](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy);
@@ -126,21 +127,21 @@ void CBWReplyHdrVw::build()
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(2);
-    grid->addWidget(label(QStringLiteral("&From"), from_), 0, 0);
+    grid->addWidget(label(QStringLiteral("From"), from_), 0, 0);
     grid->addWidget(from_, 0, 1);
     auto* checks = new QHBoxLayout;
     checks->addWidget(alias_);
     checks->addWidget(private_);
     checks->addStretch();
     grid->addLayout(checks, 0, 3, 1, 2);
-    grid->addWidget(label(QStringLiteral("T&o"), to_), 1, 0);
+    grid->addWidget(label(QStringLiteral("To"), to_), 1, 0);
     grid->addWidget(to_, 1, 1);
     grid->addWidget(toAdd_, 1, 2);
     auto* areaRow = new QHBoxLayout;
-    areaRow->addWidget(label(QStringLiteral("A&rea"), area_));
+    areaRow->addWidget(label(QStringLiteral("Area"), area_));
     areaRow->addWidget(area_, 1);
     grid->addLayout(areaRow, 1, 3, 1, 2);
-    grid->addWidget(label(QStringLiteral("&Subj"), subj_), 2, 0);
+    grid->addWidget(label(QStringLiteral("Subj"), subj_), 2, 0);
     grid->addWidget(subj_, 2, 1, 1, 4);
     grid->addWidget(subjAdd_, 2, 5);
     grid->addWidget(label(QStringLiteral("&Tag"), tag_), 3, 0);
