@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <cmath>
@@ -107,6 +109,26 @@ bool printMessage(QPrinter& printer, const std::optional<QFont>& font,
         ++count;
     }
     return painter.end();
+}
+
+void printWithDialog(QWidget* parent, QPrinter* printer, std::unique_ptr<QPrinter>& own,
+                     const std::function<bool(QPrinter&)>& print)
+{
+    if (!printer) {
+        if (!own)
+            own = std::make_unique<QPrinter>();
+        printer = own.get();
+    }
+    QPrintDialog dialog(printer, parent);
+    // The whole message only.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    print(*printer);
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace tarvelo::gui

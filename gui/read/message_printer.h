@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,7 @@
 
 class QPaintDevice;
 class QPrinter;
+class QWidget;
 
 namespace tarvelo::gui {
 
@@ -29,6 +32,12 @@ QStringList printedLines(std::string_view cp437Text);
 
 // Lines that fit a page: (printable height ÷ line height) − 8.
 int linesPerPage(int printableHeight, int lineHeight);
+
+// File / Print: the print dialog for the whole message on printer (or on
+// own, made on first use, when printer is null), then print under the wait
+// cursor.
+void printWithDialog(QWidget* parent, QPrinter* printer, std::unique_ptr<QPrinter>& own,
+                     const std::function<bool(QPrinter&)>& print);
 
 // Prints in one pass; false when the printer could not be started.
 bool printMessage(QPrinter& printer, const std::optional<QFont>& font,

@@ -1,13 +1,11 @@
 #include "read/msg_text_view.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QTextBlock>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainterPath>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QRawFont>
 #include <QScrollBar>
@@ -214,22 +212,8 @@ bool CMsgTextView::printTo(QPrinter& printer)
 
 void CMsgTextView::print()
 {
-    QPrinter* printer = services_.printer ? services_.printer() : nullptr;
-    if (!printer) {
-        if (!ownPrinter_)
-            ownPrinter_ = std::make_unique<QPrinter>();
-        printer = ownPrinter_.get();
-    }
-    QPrintDialog dialog(printer, this);
-    // The whole message only.
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    printTo(*printer);
-    QApplication::restoreOverrideCursor();
+    printWithDialog(this, services_.printer ? services_.printer() : nullptr, ownPrinter_,
+                    [this](QPrinter& printer) { return printTo(printer); });
 }
 
 bool CMsgTextView::updateCommand(CmdUI& ui)

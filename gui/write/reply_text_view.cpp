@@ -1,11 +1,9 @@
 #include "write/reply_text_view.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -245,21 +243,8 @@ bool CBWReplyTextVw::printTo(QPrinter& printer)
 
 void CBWReplyTextVw::print()
 {
-    QPrinter* printer = services_.printer ? services_.printer() : nullptr;
-    if (!printer) {
-        if (!ownPrinter_)
-            ownPrinter_ = std::make_unique<QPrinter>();
-        printer = ownPrinter_.get();
-    }
-    QPrintDialog dialog(printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    printTo(*printer);
-    QApplication::restoreOverrideCursor();
+    printWithDialog(this, services_.printer ? services_.printer() : nullptr, ownPrinter_,
+                    [this](QPrinter& printer) { return printTo(printer); });
 }
 
 void CBWReplyTextVw::onUpdate(platform::Document&, int hint)

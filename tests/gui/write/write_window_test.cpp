@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPrinter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QTest>
 
@@ -170,6 +173,7 @@ private slots:
     void pastedUtf8IsSavedAsCp437();
     void aCharacterWithoutDosFormStopsTheSave();
     void closingThePacketAsksEveryWriteWindow();
+    void printsTheHeaderLinesAndTheText();
 };
 
 void WriteWindowTest::aReplyIsSavedAndOpensAgainWithoutStackingItsEnding()
@@ -544,6 +548,34 @@ void WriteWindowTest::closingThePacketAsksEveryWriteWindow()
     QCOMPARE(fx.records(view->document()).size(), std::size_t(1));
     QCoreApplication::processEvents();
     QCOMPARE(fx.writeWindowsOpen().size(), 1);
+}
+
+void WriteWindowTest::printsTheHeaderLinesAndTheText()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext is not installed");
+    WriteFixture fx;
+    CBWReplyView* window = fx.openReply(fx.open(replyPacket()));
+    QVERIFY(window);
+    window->document().record().setMsgAttr(upload::msg_attr::kPrivate);
+    typeAtEnd(window->textView(), QStringLiteral("\nPrinted reply text"));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(fx.path("reply.pdf").string());
+    printer.setOutputFileName(pdf);
+    QVERIFY(window->textView()->printTo(printer));
+    QProcess run;
+    run.start(pdftotext, {pdf, QStringLiteral("-")});
+    QVERIFY(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    // pdftotext takes the header's columns apart
+    for (const char* piece : {"Area # 12 General chat", "(Reply)", "From", ": JOHN DOE", "To", ": Jane Roe",
+                              "PVT", "Subj", ": Hello"})
+        QVERIFY2(text.contains(QLatin1String(piece)), piece);
+    QVERIFY(text.contains(QStringLiteral("JR>How are you?")));
+    QVERIFY(text.contains(QStringLiteral("Printed reply text")));
 }
 
 } // namespace tarvelo::gui::test
