@@ -7,12 +7,14 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "app/messages.h"
 #include "bluewave/doc_texts.h"
 #include "bluewave/tarvelo_doc.h"
 #include "chrome/window_placement.h"
 #include "framework/font_records.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
+#include "packets/archiver.h"
 #include "platform/process.h"
 #include "read/ansi_handover.h"
 #include "read/display_text.h"
@@ -125,8 +127,20 @@ std::vector<CommandTarget*> CBWaveView::commandChain()
     return {text_, this};
 }
 
+bool CBWaveView::refuseWhileArchiving()
+{
+    // The close sequence and Save Replies pack with an archiver; inside the
+    // wait for another one they would fail and say the replies were lost.
+    if (!packets::ArchiverSession::busy())
+        return false;
+    services_.prompter.tell(std::string(app::text::ArchiverBusy), platform::Icon::Exclamation);
+    return true;
+}
+
 bool CBWaveView::queryClose()
 {
+    if (refuseWhileArchiving())
+        return false;
     return doc_->saveModified();
 }
 
@@ -244,7 +258,8 @@ bool CBWaveView::onCommand(int id)
         text_->scrollPage(id == command::kPageDown);
         return true;
     case command::kSaveReplies:
-        doc_->onSaveDocument();
+        if (!refuseWhileArchiving())
+            doc_->onSaveDocument();
         return true;
     case command::kRebuildIndices:
         if (services_.rebuildIndices)

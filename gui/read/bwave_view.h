@@ -64,6 +64,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // True (the user told) while an archiver runs.
+    bool refuseWhileArchiving();
     void chooseFont();
     void viewAnsi();
     void closeWindow();

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include "bluewave/packet_files.h"
+#include "packets/archiver.h"
 #include "framework/command_target.h"
 #include "read/display_text.h"
 #include "read/header_view.h"
@@ -95,6 +96,7 @@ class ReadWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void packingWaitsForTheRunningArchiver();
     void headerLines_data();
     void headerLines();
     void headerColumns();
@@ -805,6 +807,19 @@ void ReadWindowTest::ansiViewReportsAStartFailure()
     window->onCommand(kViewAnsi);
     QCOMPARE(f.prompter.shown.size(), 1);
     QVERIFY(f.prompter.shown.first().startsWith(QStringLiteral("WinExec Error: ")));
+}
+
+void ReadWindowTest::packingWaitsForTheRunningArchiver()
+{
+    ReadFixture f;
+    CBWaveView* window = f.open(twoAreas());
+    QVERIFY(window);
+    const packets::ArchiverSession running;
+    f.prompter.shown.clear();
+    window->onCommand(command::kSaveReplies);
+    QVERIFY(!window->queryClose());
+    // Not "Error Saving Replies": nothing was tried.
+    QCOMPARE(f.prompter.shown, QStringList(2, QStringLiteral("Please wait until the archiver has finished.")));
 }
 
 QTEST_MAIN(ReadWindowTest)
