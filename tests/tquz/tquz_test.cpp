@@ -2,16 +2,23 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +70,47 @@ RunResult run(const std::vector<std::string>& args, const std::string& cwd = {})
     return result;
 }
 
+// Like run(), but the program may write no file beyond limit bytes: the kernel then
+// gives short writes and EFBIG, as a full disk gives short writes and ENOSPC.
+RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit)
+{
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    char errPath[] = "/tmp/tquz-test-stderr-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    unlink(errPath);
+
+    RunResult result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit fileSize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        // Otherwise SIGXFSZ kills the program before it sees EFBIG.
+        signal(SIGXFSZ, SIG_IGN);
+        dup2(errFd, 2);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid > 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+
+    lseek(errFd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(errFd, buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, static_cast<size_t>(got));
+    close(errFd);
+    return result;
+}
+
 RunResult tquz(const std::string& archive, const std::string& target, const std::string& action)
 {
     return run({TQUZ_PATH, archive, target, action});
@@ -86,6 +134,20 @@ std::string binaryBytes(size_t size, unsigned salt)
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 131 + salt * 7 + (i >> 8)) & 0xFF);
+    return bytes;
+}
+
+// Bytes that deflate cannot shrink, so a packed archive is as big as its input.
+std::string incompressibleBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t state = 2463534242u;
+    for (auto& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state & 0xFF);
+    }
     return bytes;
 }
 
@@ -118,6 +180,15 @@ std::map<std::string, std::string> readTree(const fs::path& dir)
             tree[name + "/"] = "";
     }
     return tree;
+}
+
+// Names and sizes only: a failure message must stay readable when files are big.
+std::string describeTree(const fs::path& dir)
+{
+    std::string text;
+    for (const auto& [name, bytes] : readTree(dir))
+        text += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return text.empty() ? "empty" : text;
 }
 
 std::set<std::string> zipNames(const fs::path& zip)
@@ -442,5 +513,124 @@ TEST_F(TquzTest, BadInvocationsExitWithUsageOrFailure)
     }
     EXPECT_FALSE(fs::exists(out));
 }
+
+// The disk runs out while tquz writes: the run fails naming the file and the error,
+// and leaves no file of its own behind (the reader would take a zero-filled one for mail).
+enum class OutOfSpace { FileSizeLimit, FullTmpfs };
+enum class Job { ExtractIntoNewFolder, ExtractIntoOldFolder, PackNewArchive, PackOverOldArchive };
+
+const char* const kOutOfSpaceNames[] = {"FileSizeLimit", "FullTmpfs"};
+const char* const kJobNames[] = {"ExtractIntoNewFolder", "ExtractIntoOldFolder", "PackNewArchive",
+                                 "PackOverOldArchive"};
+
+void PrintTo(OutOfSpace kind, std::ostream* out)
+{
+    *out << kOutOfSpaceNames[static_cast<int>(kind)];
+}
+
+void PrintTo(Job job, std::ostream* out)
+{
+    *out << kJobNames[static_cast<int>(job)];
+}
+
+class OutOfSpaceTest : public TquzTest, public ::testing::WithParamInterface<std::tuple<OutOfSpace, Job>> {
+protected:
+    static constexpr size_t kBigSize = 200 * 1024;
+
+    void SetUp() override
+    {
+        TquzTest::SetUp();
+        disk_ = root_;
+        if (kind() == OutOfSpace::FullTmpfs) {
+            if (geteuid() != 0)
+                GTEST_SKIP() << "mounting a small tmpfs needs root";
+            disk_ = root_ / "disk";
+            fs::create_directories(disk_);
+            if (mount("tquz-test", disk_.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+                GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
+            mounted_ = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            umount(disk_.c_str());
+        TquzTest::TearDown();
+    }
+
+    OutOfSpace kind() const { return std::get<0>(GetParam()); }
+    Job job() const { return std::get<1>(GetParam()); }
+
+    RunResult runTquz(const fs::path& archive, const fs::path& target, const std::string& action) const
+    {
+        const std::vector<std::string> args = {TQUZ_PATH, archive.string(), target.string(), action};
+        return kind() == OutOfSpace::FileSizeLimit ? runWithFileSizeLimit(args, 64 * 1024) : run(args);
+    }
+    std::string expectedError() const { return std::strerror(kind() == OutOfSpace::FileSizeLimit ? EFBIG : ENOSPC); }
+
+    fs::path disk_;
+    bool mounted_ = false;
+};
+
+TEST_P(OutOfSpaceTest, FailsNamingFileAndLeavesNothingHalfWritten)
+{
+    const fs::path src = root_ / "src";
+    writeFile(src / "A.TXT", "small file that fits");
+    writeFile(src / "BIG.DAT", incompressibleBytes(kBigSize));
+    writeFile(src / "Z.TXT", "after the big one");
+
+    const bool extracting = job() == Job::ExtractIntoNewFolder || job() == Job::ExtractIntoOldFolder;
+    if (extracting) {
+        const fs::path zip = root_ / "pkt.zip";
+        ASSERT_EQ(run({"zip", "-q", "-j", zip.string(), (src / "A.TXT").string(), (src / "BIG.DAT").string(),
+                       (src / "Z.TXT").string()})
+                      .status,
+                  0);
+        const fs::path out = disk_ / "out";
+        if (job() == Job::ExtractIntoOldFolder)
+            writeFile(out / "OLD.TXT", "not from this packet");
+        const auto before = fs::exists(out) ? readTree(out) : std::map<std::string, std::string>{};
+
+        const RunResult result = runTquz(zip, out, "-o");
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_TRUE(result.err.starts_with("tquz: ")) << result.err;
+        EXPECT_NE(result.err.find((out / "BIG.DAT").string()), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(expectedError()), std::string::npos) << result.err;
+        if (job() == Job::ExtractIntoOldFolder) {
+            EXPECT_TRUE(readTree(out) == before) << "a file of the failed run left behind: " << describeTree(out);
+        } else {
+            EXPECT_FALSE(fs::exists(out)) << "the failed run left its folder: " << describeTree(out);
+        }
+        return;
+    }
+
+    const fs::path zip = disk_ / "REPLY.ZIP";
+    if (job() == Job::PackOverOldArchive) {
+        ASSERT_EQ(run({"zip", "-q", "-j", zip.string(), (src / "A.TXT").string()}).status, 0);
+    }
+    const auto before = readTree(disk_);
+
+    const RunResult result = runTquz(zip, src / "*.*", "-c");
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_TRUE(result.err.starts_with("tquz: ")) << result.err;
+    EXPECT_NE(result.err.find(zip.string()), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(expectedError()), std::string::npos) << result.err;
+    EXPECT_TRUE(readTree(disk_) == before) << "old archive changed or half-written archive left behind: "
+                                           << describeTree(disk_);
+}
+
+std::string outOfSpaceCaseName(const ::testing::TestParamInfo<std::tuple<OutOfSpace, Job>>& info)
+{
+    return std::string(kOutOfSpaceNames[static_cast<int>(std::get<0>(info.param))]) +
+           kJobNames[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Tquz, OutOfSpaceTest,
+                         ::testing::Combine(::testing::Values(OutOfSpace::FileSizeLimit, OutOfSpace::FullTmpfs),
+                                            ::testing::Values(Job::ExtractIntoNewFolder, Job::ExtractIntoOldFolder,
+                                                              Job::PackNewArchive, Job::PackOverOldArchive)),
+                         outOfSpaceCaseName);
 
 }  // namespace

@@ -15,6 +15,7 @@ inline constexpr std::string_view kCannotOpenArchive = "cannot open archive";
 inline constexpr std::string_view kCannotReadArchive = "cannot read archive";
 inline constexpr std::string_view kCannotWriteArchive = "cannot write archive";
 inline constexpr std::string_view kCannotExtract = "cannot extract";
+inline constexpr std::string_view kCannotWriteFile = "cannot write file";
 inline constexpr std::string_view kCannotMakeFolder = "cannot make folder";
 inline constexpr std::string_view kNotAFolder = "not a folder";
 inline constexpr std::string_view kCannotEnterFolder = "cannot enter folder";

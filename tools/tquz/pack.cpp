@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include "disk_io.h"
 #include "entry_rules.h"
 #include "failure.h"
 #include "messages.h"
@@ -10,11 +11,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tquz {
@@ -26,22 +29,6 @@ struct Source {
     std::string entryName;
     std::string path;
     bool fromListing = false;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // The temporary archive lives beside the old one so that rename() replaces it
@@ -65,15 +52,15 @@ public:
     }
     int fd() const { return fd_; }
 
+    // A full disk or a failing device may report only at fsync or close.
     void commit(const std::string& archivePath, mode_t mode)
     {
-        if (fchmod(fd_, mode) != 0 || fsync(fd_) != 0)
+        if (fchmod(fd_, mode) != 0 || diskCalls().fsync(fd_) != 0)
             failErrno(archivePath, msg::kCannotWriteArchive, errno);
-        const int closed = close(fd_);
-        fd_ = -1;
+        const int closed = diskCalls().close(std::exchange(fd_, -1));
         if (closed != 0)
             failErrno(archivePath, msg::kCannotWriteArchive, errno);
-        if (rename(path_.c_str(), archivePath.c_str()) != 0)
+        if (diskCalls().rename(path_.c_str(), archivePath.c_str()) != 0)
             failErrno(archivePath, msg::kCannotReplace, errno);
         committed_ = true;
     }
@@ -242,13 +229,25 @@ void addSource(const Source& source, archive* writer, const std::string& archive
         fail(archivePath, msg::kCannotWriteArchive, archiveError(writer));
 }
 
-WriteHandle openZipWriter(int fd, const std::string& archivePath)
+// libarchive's own fd output words every failed write as "Write error"; this one
+// keeps the real error for the message and goes through the disk seam.
+la_ssize_t writeToOutput(archive* writer, void* clientData, const void* data, size_t size)
+{
+    const int fd = *static_cast<int*>(clientData);
+    if (const int err = writeAll(fd, data, size)) {
+        archive_set_error(writer, err, "%s", std::strerror(err));
+        return -1;
+    }
+    return static_cast<la_ssize_t>(size);
+}
+
+WriteHandle openZipWriter(int& fd, const std::string& archivePath)
 {
     WriteHandle writer(archive_write_new());
     if (!writer || archive_write_set_format_zip(writer.get()) != ARCHIVE_OK ||
         archive_write_zip_set_compression_deflate(writer.get()) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(writer.get(), 1) != ARCHIVE_OK ||
-        archive_write_open_fd(writer.get(), fd) != ARCHIVE_OK)
+        archive_write_open2(writer.get(), &fd, nullptr, writeToOutput, nullptr, nullptr) != ARCHIVE_OK)
         fail(archivePath, msg::kCannotWriteArchive, writer ? archiveError(writer.get()) : std::string());
     return writer;
 }
@@ -270,7 +269,8 @@ void addToArchive(const std::string& archivePath, const std::string& files)
     const auto sources = collectSources(files, oldArchive);
 
     TemporaryArchive temporary(archivePath);
-    WriteHandle writer = openZipWriter(temporary.fd(), archivePath);
+    int fd = temporary.fd();
+    WriteHandle writer = openZipWriter(fd, archivePath);
     if (oldArchive)
         copyKeptEntries(archivePath, sources, writer.get());
     for (const Source& source : sources)
