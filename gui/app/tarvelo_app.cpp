@@ -35,6 +35,7 @@
 #include "write/tagline_dialog.h"
 #include "reading/messages.h"
 #include "platform/files.h"
+#include "platform/temp_names.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
 
@@ -156,6 +157,9 @@ bool CTarveloApp::initInstance(const QStringList& args)
 {
     // Picture table and button sizes are read with the bars; dialogs take
     // the platform's look; the document templates are members.
+    const QString given = args.join(QLatin1Char(' ')).trimmed();
+    const QString packet = QString::fromStdString(
+        app::commandLinePacket(given.toStdString(), QDir::currentPath().toStdString()).string());
     loadRecent();
     std::srand(unsigned(std::time(nullptr)));
     createFrame();
@@ -166,8 +170,7 @@ bool CTarveloApp::initInstance(const QStringList& args)
         showWelcome();
     app::recoverAndSweep(settings_, prompter_, yield_);
     qApp->installEventFilter(this);
-    const QString path = args.join(QLatin1Char(' ')).trimmed();
-    return path.isEmpty() || openCommandLine(path);
+    return packet.isEmpty() || openCommandLine(given, packet);
 }
 
 void CTarveloApp::createFrame()
@@ -178,6 +181,7 @@ void CTarveloApp::createFrame()
     frame_->createBars();
     frame_->setCloseDocuments([this] { return closeAllDocuments(); });
     frame_->setAfterClose([this] {
+        ended_ = true;
         packets::sweepLeftovers(settings_);
         // The help window goes with the program; left open it would keep it running.
         if (help_)
@@ -204,17 +208,30 @@ void CTarveloApp::showWelcome()
     welcome.exec();
 }
 
-bool CTarveloApp::openCommandLine(const QString& path)
+bool CTarveloApp::openCommandLine(const QString& given, const QString& path)
 {
     if (!platform::fileExists(path.toStdString())) {
-        tell(qs(app::text::notFound(path.toStdString())));
+        tell(qs(app::text::notFound(given.toStdString())));
         return true;
     }
-    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
-    if (!packets::archiverWasRun(result))
+    if (!unpackForOpening(path))
         return false;
     openDocument(path);
     return true;
+}
+
+bool CTarveloApp::unpackForOpening(const QString& path)
+{
+    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
+    if (!ended_)
+        return packets::archiverWasRun(result);
+    // Exit was chosen during the archiver's wait: a document opened now would
+    // live on in an invisible frame and keep its locks. Busy made nothing.
+    if (result != packets::UnpackResult::Busy) {
+        platform::removeTree(current_.tempDirectory);
+        current_ = packets::CurrentPacket{};
+    }
+    return false;
 }
 
 bool CTarveloApp::refuseWhileBusy()
@@ -233,8 +250,7 @@ bool CTarveloApp::openPacket(const QString& path)
         tell(qs(app::text::FileNotFound));
         return false;
     }
-    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
-    if (!packets::archiverWasRun(result))
+    if (!unpackForOpening(path))
         return false;
     openDocument(path);
     return true;
@@ -393,6 +409,10 @@ void CTarveloApp::saveRecent()
 void CTarveloApp::addRecent(const QString& path)
 {
     const QString full = QFileInfo(path).absoluteFilePath();
+    // The settings file holds a value on one line: cut at the break, the
+    // entry would name another file.
+    if (full.contains(QLatin1Char('\n')) || full.contains(QLatin1Char('\r')))
+        return;
     recent_.removeAll(full);
     recent_.prepend(full);
     while (recent_.size() > settings::key::kRecentFileCount)

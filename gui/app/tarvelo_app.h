@@ -50,6 +50,8 @@ public:
     bool initInstance(const QStringList& args);
 
     CMainFrame* frame() const { return frame_.get(); }
+    // The frame has closed (Exit): the program ends, whatever is still running.
+    bool ended() const { return ended_; }
     CHelpWindow* helpWindow() const { return help_; }
     const QStringList& recentFiles() const { return recent_; }
     const std::vector<app::UserKey>& userKeys() const { return userKeys_; }
@@ -80,7 +82,10 @@ private:
     void createFrame();
     void loadFonts();
     void showWelcome();
-    bool openCommandLine(const QString& path);
+    bool openCommandLine(const QString& given, const QString& path);
+    // Unpacks into current_; false when there is nothing to open, also when
+    // the frame closed during the archiver's wait.
+    bool unpackForOpening(const QString& path);
     bool openDocument(const QString& path);
     std::unique_ptr<bluewave::CTarveloDoc> makeDocument();
     CBWaveView* addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);
@@ -128,6 +133,7 @@ private:
     QFont printFont_;
     std::optional<settings::FontRecord> readRecord_;
     bool contextHelp_ = false;
+    bool ended_ = false;
 };
 
 } // namespace tarvelo::gui

@@ -44,9 +44,23 @@ bool hasCommand(const QMenu* menu, int id)
 }
 } // namespace
 
-CMainFrame::CMainFrame(settings::Store& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings), mdi_(new QMdiArea(this))
+CMainFrame::~CMainFrame()
 {
+    // The MDI area outlives this part of the frame and still tells of
+    // windows going; nobody is left here to hear it.
+    if (!mdi_)
+        return;
+    mdi_->disconnect(this);
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        sub->disconnect(this);
+}
+
+CMainFrame::CMainFrame(settings::Store& settings, QWidget* parent)
+    : QMainWindow(parent), settings_(settings)
+{
+    // Made here, not in the initialiser list: a new child sends this frame an
+    // event, and event() reads members that list had not yet set.
+    mdi_ = new QMdiArea(this);
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(loadString(ids::AppTitle));
     mdi_->setBackground(palette().brush(QPalette::Dark));

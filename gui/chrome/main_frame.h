@@ -29,6 +29,7 @@ class CMainFrame : public QMainWindow, public CommandRouter, public CommandTarge
     Q_OBJECT
 public:
     CMainFrame(settings::Store& settings, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     // The application is the last target of the chain.
     void setApplicationTarget(CommandTarget* app) { app_ = app; }

@@ -69,6 +69,7 @@ RecoveryResult recoverOne(const UnsavedReplies& item, const fs::path& tempRoot,
     request.kind = header->qwkFlag() == 0 ? upload::PacketKind::BlueWave : upload::PacketKind::Qwk;
     request.header = *header;
     request.closeTemplate = commands.close;
+    request.openTemplate = commands.open;
     request.replyFolder = store.get(settings::key::ReplyPath);
     const auto saved = upload::saveReplies(request, prompter, yield);
     result.replyPacket = saved.packet;

@@ -13,6 +13,7 @@ bool UploadReplySaver::saveReplies(const bluewave::ReplySaveRequest& request)
                                                                : upload::PacketKind::Qwk;
     save.header = request.header;
     save.closeTemplate = request.closeCommand;
+    save.openTemplate = request.openCommand;
     save.tellFailure = false; // the document tells it, with the packet id
     // The document names the packet; the saver wants its folder.
     save.replyFolder = request.replyPacket.has_parent_path()

@@ -29,4 +29,12 @@ bool enterWorkingFolder(const settings::Store& store, const fs::path& home)
     return !ec;
 }
 
+fs::path commandLinePacket(std::string_view given, const fs::path& startFolder)
+{
+    if (given.empty())
+        return {};
+    const fs::path named(given);
+    return named.is_absolute() ? named : startFolder / named;
+}
+
 } // namespace tarvelo::app

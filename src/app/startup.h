@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "settings/settings.h"
 
@@ -20,5 +21,11 @@ std::filesystem::path workingFolder(const settings::Store& store,
 
 // Makes it the current directory; false when it cannot be entered.
 bool enterWorkingFolder(const settings::Store& store, const std::filesystem::path& home);
+
+// The packet named on the command line, a relative name taken from the
+// folder the program was started in (start-up then moves to the working
+// folder); empty when none was named.
+std::filesystem::path commandLinePacket(std::string_view given,
+                                        const std::filesystem::path& startFolder);
 
 } // namespace tarvelo::app

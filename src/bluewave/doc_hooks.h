@@ -35,6 +35,7 @@ struct ReplySaveRequest {
     std::filesystem::path replyDirectory;
     std::string packetId;
     std::string closeCommand;          // the packet's close template
+    std::string openCommand;           // its open template: the reply packet is read back with it
     std::filesystem::path replyPacket; // ReplyPath/id.New or ReplyPath/id.REP
     InfHeader header;
 };

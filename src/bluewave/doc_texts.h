@@ -20,7 +20,7 @@ inline constexpr std::string_view CannotRemove = "Cannot Remove";
 inline constexpr std::string_view ErrorInReplyFile = "Error In Reply File";
 // String 156; the spelling and the limit it names are the old program's.
 inline constexpr std::string_view TextOverLimit =
-    "Message Text is over 32,000 character limit. Trunate to 32,000 ?";
+    "Message Text is over 30,000 character limit. Trunate to 30,000 ?";
 // String 111: what a list without messages shows.
 inline constexpr std::string_view EmptyArea = "\r\n\r\n          No Messages In This Area";
 
@@ -34,12 +34,39 @@ inline std::string cantFindPacketFiles(std::string_view packet)
     return std::string(CantFind) + "Packet Files In " + std::string(packet);
 }
 // Delete on close could not remove the packet file.
+inline std::string changedPacketNotDeleted(std::string_view packet)
+{
+    return "The Packet Has Changed Since It Was Opened.\r\nIt Was Not Deleted: " + std::string(packet);
+}
 inline std::string cannotDeletePacket(std::string_view packet)
 {
     return std::string(CannotDelete) + " " + std::string(packet);
 }
 inline constexpr std::string_view LastReadNotSaved =
     "Last Read Pointers Could Not Be Saved.\r\nClose Anyway ?";
+
+// The packet on disk is no longer the one that was opened; its status file
+// was kept beside it instead.
+inline std::string lastReadKeptBeside(std::string_view file)
+{
+    return "The Packet Has Changed Since It Was Opened.\r\nLast Read Pointers Saved In " +
+           std::string(file);
+}
+
+// An earlier reply packet gave no replies; it was kept under another name
+// so that the next save does not replace it.
+inline std::string oldReplyPacketMovedAside(std::string_view packet, std::string_view aside)
+{
+    return "The Reply file " + std::string(packet) + " could not be opened.\r\nIt was kept as " +
+           std::string(aside);
+}
+// ... and could not be moved either: the packet is not opened, so nothing
+// is saved over it.
+inline std::string oldReplyPacketStuck(std::string_view packet)
+{
+    return "The Reply file " + std::string(packet) +
+           " could not be opened or kept under another name.";
+}
 
 // The question about an earlier reply packet; when is its file time
 // formatted "%m/%d/%y at %I:%M %p ".

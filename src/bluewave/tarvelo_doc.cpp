@@ -1,6 +1,11 @@
 #include "bluewave/tarvelo_doc.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +15,7 @@
 #include "bluewave/doc_files.h"
 #include "bluewave/doc_texts.h"
 #include "bluewave/packet_files.h"
+#include "bluewave/packet_readback.h"
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
 #include "packets/unpack.h"
@@ -29,6 +35,8 @@ namespace {
 constexpr std::size_t kCopyBlock = 4096;
 // Beside the board copy while it is written; renamed over it when whole.
 constexpr std::string_view kBoardCopyTemplate = "~INXXXXXX";
+// The packet's copy the close archiver adds the status file to.
+constexpr std::string_view kPacketCopyTemplate = "~TQXXXXXX";
 
 std::string upper(std::string s)
 {
@@ -70,6 +78,58 @@ std::string fileTimeText(const fs::path& file)
     char buf[64] = {};
     std::strftime(buf, sizeof buf, "%m/%d/%y at %I:%M %p ", &local);
     return buf;
+}
+
+bool sameFoldedName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A new private file (mode 0600) with the bytes of from.
+bool copyFileTo(const fs::path& from, const fs::path& to, platform::Yield& yield)
+{
+    constexpr std::size_t kBlock = 1 << 16;
+    docfile::Fd in = docfile::openRead(from);
+    docfile::Fd out = docfile::createExclusive(to, 0600);
+    if (!out.valid())
+        return false;
+    bool ok = in.valid();
+    const std::uint64_t size = ok ? docfile::sizeOf(in) : 0;
+    for (std::uint64_t at = 0; ok && at < size; at += kBlock) {
+        yield.yield();
+        const std::string block = docfile::readAt(in, at, kBlock);
+        ok = !block.empty() && docfile::writeAll(out, block);
+    }
+    ok = out.close() && ok;
+    std::error_code ec;
+    if (!ok)
+        fs::remove(to, ec);
+    return ok;
+}
+
+constexpr int kMaxAsideNames = 999;
+
+// Renames without ever replacing what is at to; errno tells why not.
+bool renameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(to.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
 }
 
 bool isRealDirectory(const fs::path& dir)
@@ -119,6 +179,7 @@ bool CTarveloDoc::onOpenDocument(const std::string& path, packets::CurrentPacket
     packetLock_ = std::shared_ptr<platform::DirectoryLock>(std::move(current.lock));
     if (!packetLock_ && !packetDir_.empty())
         packetLock_ = platform::DirectoryLock::acquire(packetDir_);
+    openedPacket_ = docfile::stampOf(path);
     return openSteps(path);
 }
 
@@ -130,6 +191,7 @@ bool CTarveloDoc::openSecondWindow(const CTarveloDoc& first)
     packetDir_ = first.packetDir_;
     packetLock_ = first.packetLock_;
     displayFont_ = first.displayFont_;
+    openedPacket_ = first.openedPacket_;
     return openSteps(first.pathName());
 }
 
@@ -308,9 +370,14 @@ void CTarveloDoc::createStatusFileIfMissing()
     fd.close();
 }
 
+bool CTarveloDoc::replyDirectoryHoldsReplies() const
+{
+    return !platform::findEntries(replyDir_, packetId_ + ".UP?", platform::EntryKind::File).empty();
+}
+
 CTarveloDoc::OldReplies CTarveloDoc::offerOldReplyPacket(bool alwaysAsk)
 {
-    if (!platform::findEntries(replyDir_, packetId_ + ".UP?", platform::EntryKind::File).empty())
+    if (replyDirectoryHoldsReplies())
         return OldReplies::None;
     const fs::path folder = folderSetting(store_, settings::key::ReplyPath);
     if (const auto old = platform::findNoCase(folder, packetId_ + ".New")) {
@@ -327,28 +394,66 @@ CTarveloDoc::OldReplies CTarveloDoc::offerOldReplyPacket(bool alwaysAsk)
             fs::remove(*old, ec);
             return OldReplies::Deleted;
         }
-        return unpackOldReplyPacket(*old) ? OldReplies::Opened : OldReplies::Failed;
+        return unpackOldReplyPacket(*old);
     }
     if (alwaysAsk && hooks_.qwk) {
-        if (const auto rep = platform::findNoCase(folder, packetId_ + ".Rep"))
+        if (const auto rep = platform::findNoCase(folder, packetId_ + ".Rep")) {
             hooks_.qwk->importReplyPacket(*this, *rep);
+            // Still there (not deleted on the user's word) yet nothing taken over.
+            if (platform::fileExists(*rep) && !replyDirectoryHoldsReplies())
+                return moveOldReplyPacketAside(*rep);
+        }
     }
     return OldReplies::None;
 }
 
-bool CTarveloDoc::unpackOldReplyPacket(const fs::path& packet)
+CTarveloDoc::OldReplies CTarveloDoc::unpackOldReplyPacket(const fs::path& packet)
 {
-    switch (packets::extractInto(openCommand_, packet, replyDir_, prompter_, yield_)) {
-    case packets::ArchiverRun::NotFound:
-    case packets::ArchiverRun::Busy:
-        return false;
-    case packets::ArchiverRun::NotStarted: // told; the files show what is there
-    case packets::ArchiverRun::Ran:
-        break;
+    const std::vector<std::string> before =
+        platform::findEntries(replyDir_, "*.*", platform::EntryKind::File);
+    const auto run = packets::extractInto(openCommand_, packet, replyDir_, store_, prompter_, yield_);
+    if (run == packets::ArchiverRun::NotFound || run == packets::ArchiverRun::Busy)
+        return OldReplies::Failed;
+    // A failed or stopped run may have left a damaged .UPL: only a whole one counts.
+    if (run == packets::ArchiverRun::Failed || run == packets::ArchiverRun::Cancelled ||
+        !replyDirectoryHoldsReplies()) {
+        // Texts without their .UPL would only travel as strays in the next packet.
+        for (const std::string& name :
+             platform::findEntries(replyDir_, "*.*", platform::EntryKind::File)) {
+            std::error_code ec;
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                fs::remove(replyDir_ / name, ec);
+        }
+        if (run == packets::ArchiverRun::Cancelled)
+            return OldReplies::Failed;
+        return moveOldReplyPacketAside(packet);
     }
     updateAllViews(0);
     yield_.yield();
-    return true;
+    return OldReplies::Opened;
+}
+
+// ID.New.old, ID.New.old2, ...: names the next save never takes, and an
+// earlier one is never overwritten.
+CTarveloDoc::OldReplies CTarveloDoc::moveOldReplyPacketAside(const fs::path& packet)
+{
+    const fs::path folder = packet.parent_path();
+    const std::string base = packet.filename().string() + ".old";
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
+        const std::string name = n == 1 ? base : base + std::to_string(n);
+        if (platform::findNoCase(folder, name))
+            continue;
+        const fs::path aside = folder / name;
+        if (renameNoReplace(packet, aside)) {
+            prompter_.tell(text::oldReplyPacketMovedAside(packet.string(), aside.string()),
+                           Icon::Exclamation);
+            return OldReplies::MovedAside;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    prompter_.tell(text::oldReplyPacketStuck(packet.string()), Icon::Stop);
+    return OldReplies::Failed;
 }
 
 // --- new reply packet ----------------------------------------------------
@@ -478,7 +583,11 @@ bool CTarveloDoc::closeSequence()
     }
 
     // The window closes all the same; the user learns the packet is still there.
-    if (deletePacket) {
+    // Another file under the packet's name is not the mail that was read.
+    if (deletePacket && docfile::stampOf(pathName()) != openedPacket_) {
+        if (fs::exists(fs::path(pathName())))
+            prompter_.tell(text::changedPacketNotDeleted(pathName()), Icon::Exclamation, title);
+    } else if (deletePacket) {
         std::error_code ec;
         fs::remove(fs::path(pathName()), ec);
         if (ec)
@@ -490,13 +599,81 @@ bool CTarveloDoc::closeSequence()
 bool CTarveloDoc::saveLastReadPointers()
 {
     const fs::path packet(pathName());
-    const docfile::Stamp before = docfile::stampOf(packet);
-    const auto run = packets::packFiles(closeCommand_, packet, packetFile(".XTI").string(),
-                                        prompter_, yield_);
-    if (run != packets::ArchiverRun::Ran)
+    if (docfile::stampOf(packet) != openedPacket_)
+        return keepStatusBesidePacket(packet);
+    return rewritePacketThroughCopy(packet);
+}
+
+// The close archiver works on a copy; the packet is replaced only by a copy
+// that reads back whole, so a packer that fails halfway costs nothing.
+bool CTarveloDoc::rewritePacketThroughCopy(const fs::path& packet)
+{
+    const fs::path folder = packet.has_parent_path() ? packet.parent_path() : fs::path(".");
+    const auto base = platform::uniqueTempName(folder, kPacketCopyTemplate);
+    if (!base)
         return false;
-    const docfile::Stamp after = docfile::stampOf(packet);
-    return after.exists && after != before;
+    // Some archivers add their own extension to a name without one.
+    const fs::path copy = folder / (*base + packet.extension().string());
+    struct stat st {};
+    if (::lstat(packet.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !copyFileTo(packet, copy, yield_))
+        return false;
+    bool ok = packets::packFiles(closeCommand_, copy, packetFile(".XTI").string(), prompter_,
+                                 yield_) == packets::ArchiverRun::Ran &&
+              copyHoldsPacketAndStatus(packet, copy);
+    std::error_code ec;
+    if (ok) {
+        fs::permissions(copy, static_cast<fs::perms>(st.st_mode & 07777), ec);
+        fs::rename(copy, packet, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(copy, ec);
+        return false;
+    }
+    openedPacket_ = docfile::stampOf(packet);
+    return true;
+}
+
+// The copy gives back the new status file byte for byte and every other
+// file the packet gave, unchanged.
+bool CTarveloDoc::copyHoldsPacketAndStatus(const fs::path& packet, const fs::path& copy)
+{
+    const fs::path root = packets::temporaryRoot(store_);
+    if (root.empty())
+        return false;
+    std::unique_ptr<readback::ScratchFolder> before;
+    std::unique_ptr<readback::ScratchFolder> after;
+    using readback::Unpacked;
+    if (readback::unpackToScratch(openCommand_, packet, root, packets::kPacketDirTemplate,
+                                  prompter_, yield_, before) != Unpacked::Yes ||
+        readback::unpackToScratch(openCommand_, copy, root, packets::kPacketDirTemplate,
+                                  prompter_, yield_, after) != Unpacked::Yes)
+        return false;
+    const fs::path xti = packetFile(".XTI");
+    const std::string xtiName = xti.filename().string();
+    std::vector<readback::ExpectedFile> expected{{xtiName, xti}};
+    for (const std::string& name : readback::regularFiles(before->path()))
+        if (!sameFoldedName(name, xtiName))
+            expected.push_back({name, before->path() / name});
+    return readback::holdsFiles(after->path(), expected, false);
+}
+
+bool CTarveloDoc::keepStatusBesidePacket(const fs::path& packet)
+{
+    const fs::path folder = packet.has_parent_path() ? packet.parent_path() : fs::path(".");
+    const fs::path beside = fileInFolder(folder, packetId_ + ".Xti");
+    const docfile::Fd in = docfile::openRead(packetFile(".XTI"));
+    if (!in.valid())
+        return false;
+    const std::string status = docfile::readAt(in, 0, static_cast<std::size_t>(docfile::sizeOf(in)));
+    if (!platform::replaceFileAtomically(beside, status))
+        return false;
+    if (!toldStatusKeptBeside_)
+        prompter_.tell(text::lastReadKeptBeside(beside.string()), Icon::Exclamation,
+                       platform::fileNameOf(pathName()));
+    toldStatusKeptBeside_ = true;
+    return true;
 }
 
 bool CTarveloDoc::saveReplies()
@@ -514,6 +691,7 @@ bool CTarveloDoc::saveReplies()
     request.replyDirectory = replyDir_;
     request.packetId = packetId_;
     request.closeCommand = closeCommand_;
+    request.openCommand = openCommand_;
     request.replyPacket = fileInFolder(fs::path(folder), packetId_ + ext);
     request.header = header_;
     // The saver's word alone is not enough to delete the replies after.

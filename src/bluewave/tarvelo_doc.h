@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bluewave/doc_files.h"
 #include "bluewave/doc_hooks.h"
 #include "bluewave/records.h"
 #include "packets/archive_type.h"
@@ -152,12 +153,18 @@ private:
     void copyHeaders();
     void writeBoardCopy(const std::filesystem::path& packetInf);
     void createStatusFileIfMissing();
-    enum class OldReplies { None, Opened, Deleted, Failed };
+    enum class OldReplies { None, Opened, Deleted, MovedAside, Failed };
     OldReplies offerOldReplyPacket(bool alwaysAsk);
-    bool unpackOldReplyPacket(const std::filesystem::path& packet);
+    OldReplies unpackOldReplyPacket(const std::filesystem::path& packet);
+    bool replyDirectoryHoldsReplies() const;
+    OldReplies moveOldReplyPacketAside(const std::filesystem::path& packet);
 
     bool closeSequence();
     bool saveLastReadPointers();
+    bool rewritePacketThroughCopy(const std::filesystem::path& packet);
+    bool copyHoldsPacketAndStatus(const std::filesystem::path& packet,
+                                  const std::filesystem::path& copy);
+    bool keepStatusBesidePacket(const std::filesystem::path& packet);
     bool saveReplies();
     bool anotherDocumentHasPath() const;
     const CTarveloDoc* documentSharingReplyDir() const;
@@ -196,6 +203,10 @@ private:
     std::shared_ptr<platform::DirectoryLock> packetLock_;
     std::shared_ptr<platform::DirectoryLock> replyLock_;
     bool closed_ = false; // closed, or cleaned up after the last window
+    // The packet file as it was opened: another file under its name is
+    // never written to.
+    docfile::Stamp openedPacket_;
+    bool toldStatusKeptBeside_ = false;
 };
 
 } // namespace tarvelo::bluewave

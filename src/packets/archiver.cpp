@@ -1,10 +1,14 @@
 #include "packets/archiver.h"
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <system_error>
 
 #include "packets/messages.h"
 #include "packets/temp_dirs.h"
+#include "packets/zip_directory.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "settings/keys.h"
 
@@ -73,32 +77,251 @@ std::vector<std::string> buildCommand(std::string_view templ, std::string_view d
 bool runArchiver(const std::vector<std::string>& argv, platform::Prompter& prompter,
                  platform::Yield& yield)
 {
+    struct NeverStop final : platform::RunWatch {
+        bool shouldStop() override { return false; }
+    } never;
+    const auto result = runArchiver(argv, prompter, yield, never);
+    return result && result->started();
+}
+
+std::optional<platform::StartResult> runArchiver(const std::vector<std::string>& argv,
+                                                 platform::Prompter& prompter,
+                                                 platform::Yield& yield,
+                                                 platform::RunWatch& watch)
+{
     const ArchiverSession session;
     if (!session.acquired())
-        return false;
-    const platform::StartResult result = platform::runAndWait(argv, yield);
-    if (!result.started()) {
+        return std::nullopt;
+    const platform::StartResult result = platform::runAndWait(argv, yield, {}, watch);
+    if (!result.started())
         prompter.tell(platform::startErrorText(result.errorCode), platform::Icon::Stop);
-        return false;
-    }
-    return true;
+    return result;
 }
+
+namespace {
+
+// Sizes of the regular files in dir, looked up exactly first and else
+// without regard to case; the folder is listed at most once, so a packet of
+// many entries costs no more than one listing.
+class SizesOnDisk {
+public:
+    explicit SizesOnDisk(fs::path dir) : dir_(std::move(dir)) {}
+
+    std::optional<std::uint64_t> of(const std::string& name)
+    {
+        std::error_code ec;
+        const fs::path exact = dir_ / name;
+        if (fs::is_regular_file(fs::symlink_status(exact, ec)))
+            return fs::file_size(exact, ec);
+        if (!listed_)
+            list();
+        const auto found = byFoldedName_.find(folded(name));
+        if (found == byFoldedName_.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+private:
+    static std::string folded(std::string name)
+    {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    }
+
+    void list()
+    {
+        listed_ = true;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code statError;
+            if (fs::is_regular_file(it->symlink_status(statError)))
+                byFoldedName_.emplace(folded(it->path().filename().string()),
+                                      fs::file_size(it->path(), statError));
+        }
+    }
+
+    fs::path dir_;
+    bool listed_ = false;
+    std::map<std::string, std::uint64_t> byFoldedName_;
+};
+
+// The first file of the zip directory that is not in dir with its declared
+// size, or nothing. Entries that name folders, links or paths are not
+// looked for: the clean-up takes away whatever they made.
+std::optional<std::string> firstFileNotWhole(const ZipDirectory& zip, const fs::path& dir)
+{
+    std::map<std::string, std::vector<std::uint64_t>> declared;
+    std::vector<const std::string*> order;
+    for (const ZipEntry& entry : zip.entries) {
+        if (!entry.regularFile || !platform::isPlainFileName(entry.name))
+            continue;
+        auto [at, added] = declared.try_emplace(entry.name);
+        at->second.push_back(entry.size);
+        if (added)
+            order.push_back(&at->first);
+    }
+    SizesOnDisk onDisk(dir);
+    for (const std::string* name : order) {
+        // a name stored twice: either copy may be the one that came out
+        const auto size = onDisk.of(*name);
+        const auto& sizes = declared[*name];
+        if (!size || std::find(sizes.begin(), sizes.end(), *size) == sizes.end())
+            return *name;
+    }
+    return std::nullopt;
+}
+
+// Stops the archiver when the user cancels the wait.
+class CancelWatch : public platform::RunWatch {
+public:
+    explicit CancelWatch(platform::Yield& yield) : yield_(yield) {}
+    bool shouldStop() override
+    {
+        cancelled_ = cancelled_ || platform::cancelRequested(yield_);
+        return cancelled_;
+    }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    platform::Yield& yield_;
+    bool cancelled_ = false;
+};
+
+class ExtractWatch final : public CancelWatch {
+public:
+    ExtractWatch(platform::Yield& yield, const fs::path& dir, std::uint64_t limit)
+        : CancelWatch(yield), growth_(dir, limit)
+    {
+    }
+    bool shouldStop() override { return CancelWatch::shouldStop() || growth_.shouldStop(); }
+    bool passedLimit() const { return growth_.passedLimit(); }
+
+private:
+    GrowthWatch growth_;
+};
+
+void judgeEnd(const platform::StartResult& end, const ExtractWatch& watch,
+              ExtractOutcome& outcome)
+{
+    outcome.exitStatus = end.exitStatus;
+    outcome.signal = end.signal;
+    if (watch.cancelled())
+        outcome.failure = ExtractFailure::Cancelled;
+    else if (watch.passedLimit())
+        outcome.failure = ExtractFailure::OverLimit;
+    else if (end.signal != 0)
+        outcome.failure = ExtractFailure::Signal;
+    else if (end.exitStatus != 0)
+        outcome.failure = ExtractFailure::ExitStatus;
+}
+
+} // namespace
+
+ExtractOutcome extractChecked(std::string_view openTemplate, const fs::path& archive,
+                              const fs::path& dir, const UnpackLimit& limit,
+                              platform::Prompter& prompter, platform::Yield& yield)
+{
+    ExtractOutcome outcome;
+    outcome.limit = limit;
+    if (ArchiverSession::busy()) {
+        outcome.run = ArchiverRun::Busy;
+        return outcome;
+    }
+    const auto argv =
+        buildCommand(openTemplate, absoluteText(dir), absoluteText(archive), prompter);
+    if (argv.empty()) {
+        outcome.run = ArchiverRun::NotFound;
+        return outcome;
+    }
+    outcome.program = fs::path(argv.front()).filename().string();
+
+    const auto zip = detectArchiveType(archive) == ArchiveType::Zip
+                         ? readZipDirectory(archive)
+                         : std::nullopt;
+    if (zip && zip->declaredTotal > limit.bytes) {
+        outcome.run = ArchiverRun::Failed;
+        outcome.failure = ExtractFailure::OverLimit;
+        return outcome;
+    }
+
+    ExtractWatch watch(yield, dir, limit.bytes);
+    const auto end = runArchiver(argv, prompter, yield, watch);
+    // A hostile archive may leave links or sub-directories that a later
+    // open or the clean-up would otherwise follow.
+    removeNonRegularEntries(dir);
+    if (!end) {
+        outcome.run = ArchiverRun::Busy;
+        return outcome;
+    }
+    if (!end->started()) {
+        outcome.run = ArchiverRun::NotStarted;
+        return outcome;
+    }
+    judgeEnd(*end, watch, outcome);
+    if (outcome.failure == ExtractFailure::None && zip) {
+        if (auto damaged = firstFileNotWhole(*zip, dir)) {
+            outcome.failure = ExtractFailure::NotWhole;
+            outcome.damagedFile = std::move(*damaged);
+        }
+    }
+    if (outcome.failure != ExtractFailure::None)
+        outcome.run = outcome.failure == ExtractFailure::Cancelled ? ArchiverRun::Cancelled
+                                                                    : ArchiverRun::Failed;
+    return outcome;
+}
+
+std::string failureText(const ExtractOutcome& outcome, const fs::path& archive,
+                        const fs::path& dir)
+{
+    const std::string name = archive.filename().string();
+    constexpr std::uint64_t kMegabyte = 1u << 20;
+    switch (outcome.failure) {
+    case ExtractFailure::ExitStatus:
+        return text::archiverEndedWithStatus(outcome.program, outcome.exitStatus, name);
+    case ExtractFailure::Signal:
+        return text::archiverEndedBySignal(outcome.program, outcome.signal, name);
+    case ExtractFailure::NotWhole:
+        return text::notUnpackedWhole(name, outcome.damagedFile);
+    case ExtractFailure::OverLimit:
+        if (outcome.limit.isFreeSpace)
+            return text::overFreeSpace(name, outcome.limit.bytes / kMegabyte,
+                                       dir.parent_path().string());
+        return text::overUnpackLimit(name, outcome.limit.bytes / kMegabyte);
+    case ExtractFailure::Cancelled: // asked for, so not told
+    case ExtractFailure::None:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+ArchiverRun extractTelling(std::string_view openTemplate, const fs::path& archive,
+                           const fs::path& dir, const UnpackLimit& limit,
+                           platform::Prompter& prompter, platform::Yield& yield)
+{
+    const ExtractOutcome outcome = extractChecked(openTemplate, archive, dir, limit, prompter, yield);
+    if (outcome.run == ArchiverRun::Failed)
+        prompter.tell(failureText(outcome, archive, dir) + ".", platform::Icon::Stop);
+    return outcome.run;
+}
+
+} // namespace
 
 ArchiverRun extractInto(std::string_view openTemplate, const fs::path& archive,
                         const fs::path& dir, platform::Prompter& prompter,
                         platform::Yield& yield)
 {
-    if (ArchiverSession::busy())
-        return ArchiverRun::Busy;
-    const auto argv =
-        buildCommand(openTemplate, absoluteText(dir), absoluteText(archive), prompter);
-    if (argv.empty())
-        return ArchiverRun::NotFound;
-    const bool ran = runArchiver(argv, prompter, yield);
-    // A hostile archive may leave links or sub-directories that a later
-    // open or the clean-up would otherwise follow.
-    removeNonRegularEntries(dir);
-    return ran ? ArchiverRun::Ran : ArchiverRun::NotStarted;
+    return extractTelling(openTemplate, archive, dir, unpackLimit(0, dir), prompter, yield);
+}
+
+ArchiverRun extractInto(std::string_view openTemplate, const fs::path& archive,
+                        const fs::path& dir, const settings::Store& store,
+                        platform::Prompter& prompter, platform::Yield& yield)
+{
+    return extractTelling(openTemplate, archive, dir, unpackLimit(store, dir), prompter, yield);
 }
 
 std::string allFilesPattern(const fs::path& dir)
@@ -115,7 +338,13 @@ ArchiverRun packFiles(std::string_view closeTemplate, const fs::path& archive,
     const auto argv = buildCommand(closeTemplate, files, absoluteText(archive), prompter);
     if (argv.empty())
         return ArchiverRun::NotFound;
-    return runArchiver(argv, prompter, yield) ? ArchiverRun::Ran : ArchiverRun::NotStarted;
+    CancelWatch watch(yield);
+    const auto end = runArchiver(argv, prompter, yield, watch);
+    if (!end)
+        return ArchiverRun::Busy;
+    if (!end->started())
+        return ArchiverRun::NotStarted;
+    return watch.cancelled() ? ArchiverRun::Cancelled : ArchiverRun::Ran;
 }
 
 } // namespace tarvelo::packets

@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "packets/archive_type.h"
+#include "packets/unpack_limit.h"
+#include "platform/process.h"
 #include "platform/prompter.h"
 #include "settings/settings.h"
 
@@ -54,25 +58,67 @@ std::vector<std::string> buildCommand(std::string_view templ, std::string_view d
 bool runArchiver(const std::vector<std::string>& argv, platform::Prompter& prompter,
                  platform::Yield& yield);
 
+// The same, with how it ended (exit status, signal, stopped by the watch);
+// nothing when another archiver is running.
+std::optional<platform::StartResult> runArchiver(const std::vector<std::string>& argv,
+                                                 platform::Prompter& prompter,
+                                                 platform::Yield& yield,
+                                                 platform::RunWatch& watch);
+
 enum class ArchiverRun {
     Ran,        // it ran; whether it did its job is for the files to show
     NotFound,   // the user was told "Can't Find"
     NotStarted, // the user was told the start error
     Busy,       // another archiver is running; nothing was done or told
+    Failed,     // extract only: it failed, was stopped, or left a file short
+    Cancelled,  // the user stopped it through a CancellableYield; nothing told
 };
 
-// Runs an open template on archive with dir as %d, then removes everything
-// in dir that is not a regular file.
+enum class ExtractFailure { None, ExitStatus, Signal, NotWhole, OverLimit, Cancelled };
+
+struct ExtractOutcome {
+    ArchiverRun run = ArchiverRun::Ran;
+    ExtractFailure failure = ExtractFailure::None;
+    std::string program; // the archiver's file name
+    int exitStatus = 0;
+    int signal = 0;
+    std::string damagedFile;
+    UnpackLimit limit;
+};
+
+// Runs an open template on archive with dir as %d, held to limit: a zip
+// whose directory declares more is refused before the archiver starts, and
+// an archiver that writes more is stopped. Then removes everything in dir
+// that is not a regular file and, for a zip, checks that every file of its
+// directory came out with its declared size. Not found and not started are
+// told; a failure is only described in the result. When yield is a
+// platform::CancellableYield and the user cancels, the archiver is killed
+// and the run is Cancelled; what it wrote into dir is the caller's to remove.
+ExtractOutcome extractChecked(std::string_view openTemplate, const std::filesystem::path& archive,
+                              const std::filesystem::path& dir, const UnpackLimit& limit,
+                              platform::Prompter& prompter, platform::Yield& yield);
+
+// The failure of an outcome as a sentence without its ending.
+std::string failureText(const ExtractOutcome& outcome, const std::filesystem::path& archive,
+                        const std::filesystem::path& dir);
+
+// extractChecked that tells a failure itself (the sentence and a full stop,
+// Stop icon) and answers Failed. Without a store the default limit applies.
 ArchiverRun extractInto(std::string_view openTemplate, const std::filesystem::path& archive,
                  const std::filesystem::path& dir, platform::Prompter& prompter,
                  platform::Yield& yield);
+ArchiverRun extractInto(std::string_view openTemplate, const std::filesystem::path& archive,
+                        const std::filesystem::path& dir, const settings::Store& store,
+                        platform::Prompter& prompter, platform::Yield& yield);
 
 // "DIR/*.*": every file of a directory, as the close templates take it.
 std::string allFilesPattern(const std::filesystem::path& dir);
 
 // Runs a close template: %f = archive, %d = files (allFilesPattern or one
 // file). Ran only says the archiver ran; the caller checks the archive on
-// disk before relying on it.
+// disk before relying on it. Cancelled when the user stopped it (killed,
+// like an extract); tquz writes beside the old archive and renames, so its
+// old archive is still whole then.
 ArchiverRun packFiles(std::string_view closeTemplate, const std::filesystem::path& archive,
                std::string_view files, platform::Prompter& prompter, platform::Yield& yield);
 

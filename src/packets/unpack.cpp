@@ -56,7 +56,10 @@ UnpackResult unpack(const fs::path& packet, const settings::Store& store,
     current.openCommand = commands.open;
     current.closeCommand = commands.close;
 
-    switch (extractInto(current.openCommand, packet, current.tempDirectory, prompter, yield)) {
+    const ExtractOutcome outcome =
+        extractChecked(current.openCommand, packet, current.tempDirectory,
+                       unpackLimit(store, current.tempDirectory), prompter, yield);
+    switch (outcome.run) {
     case ArchiverRun::NotFound:
         discardDirectory(current);
         return UnpackResult::ArchiverNotFound;
@@ -65,6 +68,15 @@ UnpackResult unpack(const fs::path& packet, const settings::Store& store,
         return UnpackResult::Busy;
     case ArchiverRun::NotStarted:
         return UnpackResult::ArchiverNotStarted;
+    case ArchiverRun::Failed:
+        prompter.tell(failureText(outcome, packet, current.tempDirectory) +
+                          std::string(text::PacketLeftAsItIs),
+                      platform::Icon::Stop);
+        discardDirectory(current);
+        return UnpackResult::ArchiverFailed;
+    case ArchiverRun::Cancelled:
+        discardDirectory(current);
+        return UnpackResult::Cancelled;
     case ArchiverRun::Ran:
         break;
     }

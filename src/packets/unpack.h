@@ -30,6 +30,11 @@ enum class UnpackResult {
     NoTempDirectory,    // told
     UnknownType,        // told; the empty directory is left to the sweep
     ArchiverNotFound,   // told; the directory is removed
+    ArchiverFailed,     // told: it failed, was stopped at the limit, the packet
+                        // holds more than the limit, or a file came out short;
+                        // the directory is removed, the packet left as it is
+    Cancelled,          // the user stopped the archiver; nothing told, the
+                        // directory is removed, the packet left as it is
 };
 
 // The old unpack answered TRUE for these two, and the document's open then

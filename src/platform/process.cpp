@@ -63,7 +63,7 @@ fs::path absoluteOf(const fs::path& path)
 {
     std::error_code ec;
     auto abs = fs::absolute(path, ec);
-    return ec ? path : abs;
+    return ec ? path : abs.lexically_normal();
 }
 
 // Exact spelling first, then any spelling (the smallest bytewise, so the
@@ -106,10 +106,6 @@ std::optional<fs::path> findInDirectory(const fs::path& dir, std::string_view na
 std::vector<fs::path> searchDirectories()
 {
     std::vector<fs::path> dirs;
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (!ec)
-        dirs.push_back(cwd);
     if (!ownProgramDirectory().empty())
         dirs.push_back(ownProgramDirectory());
     const char* pathVar = std::getenv("PATH");
@@ -117,9 +113,10 @@ std::vector<fs::path> searchDirectories()
     std::size_t start = 0;
     while (start <= rest.size()) {
         const std::size_t colon = std::min(rest.find(':', start), rest.size());
-        // an empty PATH entry means the current directory, searched already
-        if (colon > start)
-            dirs.emplace_back(std::string(rest.substr(start, colon - start)));
+        // empty and relative entries would mean the working folder
+        const fs::path entry{std::string(rest.substr(start, colon - start))};
+        if (entry.is_absolute())
+            dirs.push_back(entry);
         start = colon + 1;
     }
     return dirs;
@@ -355,6 +352,12 @@ void sleepMilliseconds(long ms)
 
 } // namespace
 
+bool cancelRequested(Yield& yield)
+{
+    auto* cancellable = dynamic_cast<CancellableYield*>(&yield);
+    return cancellable && cancellable->cancelRequested();
+}
+
 void setOwnProgramDirectory(const fs::path& dir)
 {
     ownProgramDirectory() = dir.empty() ? fs::path{} : absoluteOf(dir);
@@ -452,6 +455,15 @@ std::string startErrorText(int code)
 StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const fs::path& workDir)
 {
+    struct NeverStop final : RunWatch {
+        bool shouldStop() override { return false; }
+    } never;
+    return runAndWait(argv, yield, workDir, never);
+}
+
+StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
+                       const fs::path& workDir, RunWatch& watch)
+{
     ExecPlan plan;
     if (const int code = makePlan(argv, workDir, plan))
         return {code};
@@ -463,9 +475,12 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
     if (pid < 0)
         return {startCodeForErrno(errno)};
     if (pid == 0) {
+        ::setpgid(0, 0);
         ::close(report.readFd());
         execChild(plan, report.writeFd());
     }
+    // Both sides set the group, so a stop right after fork cannot miss it.
+    ::setpgid(pid, pid);
     report.closeWrite();
     if (const int code = readChildReport(report.readFd())) {
         waitBlocking(pid);
@@ -475,13 +490,25 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
     StartResult result;
     for (;;) {
         int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+        // A stopped program never ends by itself; in its own process group
+        // that is what reading the terminal does to it.
+        const bool stuck = done == pid && WIFSTOPPED(status);
+        if ((done == 0 && watch.shouldStop()) || stuck) {
+            ::kill(-pid, SIGKILL);
+            result.stopped = !stuck;
+            status = waitBlocking(pid);
+            done = status < 0 ? -1 : pid;
+        }
         if (done == pid) {
             result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             break;
         }
         if (done < 0 && errno != EINTR)
             break; // reaped elsewhere (SIGCHLD ignored): it has ended all the same
+        if (done < 0)
+            continue;
         yield.yield();
         sleepMilliseconds(10);
     }

@@ -7,14 +7,27 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/prompter.h"
+
 namespace tarvelo::platform {
 
-class Yield;
+// A Yield for waits the user may stop (a Cancel button while an archiver
+// runs). Waits that can be stopped ask it after each yield.
+class CancellableYield : public Yield {
+public:
+    virtual bool cancelRequested() = 0;
+};
 
-// Searches the current directory, the program's own directory and PATH, names
-// compared without regard to case, a DOS ".exe"/".com" ending ignored (so
-// "Tquz.Exe" finds "tquz"). Only executable regular files count. A name with
-// a separator is taken as a path. The result is absolute.
+// True when yield can be cancelled and the user asked to.
+bool cancelRequested(Yield& yield);
+
+// Searches the program's own directory and PATH, names compared without
+// regard to case, a DOS ".exe"/".com" ending ignored (so "Tquz.Exe" finds
+// "tquz"). Never the working folder: that is the mail folder, and a
+// downloaded file there must not run in the archiver's place; empty and
+// relative PATH entries are skipped for the same reason. A name with a
+// separator ("/usr/bin/arj", "./arj") is taken as a path. Only executable
+// regular files count. The result is absolute.
 std::optional<std::filesystem::path> findProgram(std::string_view name);
 
 // Sets the program's own directory (from argv[0]); used by findProgram.
@@ -37,7 +50,18 @@ std::vector<std::string> fillCommandTemplate(std::string_view templ,
 struct StartResult {
     int errorCode = 0;
     int exitStatus = -1;      // run-and-wait only; -1 when killed by a signal
+    int signal = 0;           // run-and-wait only; the signal that ended it
+    bool stopped = false;     // run-and-wait only; a RunWatch asked to stop it
     bool started() const { return errorCode == 0; }
+    bool endedCleanly() const { return started() && exitStatus == 0; }
+};
+
+// Asked every few milliseconds while runAndWait waits. When it answers true
+// the program's whole process group is killed and the wait ends.
+class RunWatch {
+public:
+    virtual ~RunWatch() = default;
+    virtual bool shouldStop() = 0;
 };
 
 // "WinExec Error: " + the explanation of the code (or the code in decimal).
@@ -46,9 +70,14 @@ std::string startErrorText(int code);
 // Starts argv[0] (resolved by findProgram) with the rest as arguments and waits
 // until it has ended, calling yield.yield() every few milliseconds meanwhile.
 // No shell is involved and the child inherits only stdin, stdout and stderr.
-// A failed exec is reported here, not as a started program.
+// A failed exec is reported here, not as a started program. The program
+// leads a process group of its own, so a stop reaches its children too; a
+// program that is stopped (by a signal, or by reading the terminal from
+// there) is killed, as it would never end.
 StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const std::filesystem::path& workDir = {});
+StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
+                       const std::filesystem::path& workDir, RunWatch& watch);
 
 // Starts without waiting (viewers, editors); the child is reaped in the background.
 StartResult startDetached(const std::vector<std::string>& argv,

@@ -68,7 +68,7 @@ ReplyImportResult unpackAndImport(const fs::path& rep, const fs::path& replyDir,
     const auto commands = packets::selectCommands(packets::detectArchiveType(rep), store);
     if (commands.open.empty())
         return {ReplyImport::NotUnpacked, 0};
-    if (packets::extractInto(commands.open, rep, replyDir, prompter, yield) != packets::ArchiverRun::Ran)
+    if (packets::extractInto(commands.open, rep, replyDir, store, prompter, yield) != packets::ArchiverRun::Ran)
         return {ReplyImport::NotUnpacked, 0};
     const auto msg = platform::findNoCase(replyDir, std::string(bbsId) + std::string(upload::ext::Msg));
     if (!msg)

@@ -72,6 +72,10 @@ inline constexpr StringKey CloseLzh{"Packers", "CloseLzh", "lha.Exe a /m %f %d/"
 inline constexpr StringKey OpenArj{"Packers", "OpenArj", "arj.Exe e %f %d"};
 inline constexpr StringKey CloseArj{"Packers", "CloseArj", "arj.Exe u %f %d"};
 
+// The most a packet may unpack to, in megabytes; zero or less means the
+// default. Never more than the free space of the temporary root.
+inline constexpr IntKey UnpackLimitMB{"Packers", "UnpackLimitMB", 4096};
+
 // [Pick Lists]
 inline constexpr StringKey MsgToPickList{"Pick Lists", "MsgToPickList", ""};
 inline constexpr StringKey SubjPickList{"Pick Lists", "SubjPickList", ""};

@@ -1,15 +1,14 @@
 #include "upload/save_replies.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
-#include "packets/archive_type.h"
+#include "bluewave/packet_readback.h"
 #include "packets/archiver.h"
 #include "platform/dir_lock.h"
 #include "platform/files.h"
@@ -32,68 +31,14 @@ constexpr std::string_view kPackFolderTemplate = ".tarvelo-pack-XXXXXX";
 // FAT keeps modification times in steps of two seconds.
 constexpr std::int64_t kTimeSlack = 2;
 
-bool sameNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-std::string_view baseName(std::string_view entry)
-{
-    const auto cut = entry.find_last_of("/\\");
-    return cut == std::string_view::npos ? entry : entry.substr(cut + 1);
-}
-
-// Whether the archive lists an entry of that name; nullopt when libarchive
-// cannot read the format at all.
-std::optional<bool> archiveHolds(const fs::path& archivePath, std::string_view name)
-{
-    std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
-                                                                  &archive_read_free);
-    if (!reader)
-        return std::nullopt;
-    archive_read_support_filter_all(reader.get());
-    archive_read_support_format_all(reader.get());
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), 10240) != ARCHIVE_OK)
-        return std::nullopt;
-    archive_entry* entry = nullptr;
-    bool listedAny = false;
-    for (;;) {
-        const int r = archive_read_next_header(reader.get(), &entry);
-        if (r == ARCHIVE_EOF)
-            return false;
-        if (r < ARCHIVE_WARN)
-            return listedAny ? std::optional<bool>(false) : std::nullopt;
-        listedAny = true;
-        const char* path = archive_entry_pathname(entry);
-        if (path && sameNoCase(baseName(path), name))
-            return true;
-        archive_read_data_skip(reader.get());
-    }
-}
-
-bool packetWrittenBySave(const fs::path& archivePath, std::string_view expectedEntry,
-                         std::int64_t saveStart)
+bool packetWrittenBySave(const fs::path& archivePath, std::int64_t saveStart)
 {
     struct stat st{};
     if (::lstat(archivePath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return false;
-    if (static_cast<std::int64_t>(st.st_mtime) + kTimeSlack < saveStart)
-        return false;
-    const std::optional<bool> holds = archiveHolds(archivePath, expectedEntry);
-    if (packets::detectArchiveType(archivePath) == packets::ArchiveType::Zip)
-        return holds.value_or(false);
-    // Formats libarchive cannot list are taken on size and time alone.
-    return holds.value_or(true);
+    return static_cast<std::int64_t>(st.st_mtime) + kTimeSlack >= saveStart;
 }
 
-// Removes the private pack folder whatever happens.
 // The folder a reply packet is built in, locked while it is used.
 class PackFolder {
 public:
@@ -139,11 +84,22 @@ fs::path absolutePath(const fs::path& path)
     return ec ? path : abs;
 }
 
+// The scratch folder the new packet is read back into, inside the pack folder.
+constexpr std::string_view kCheckFolderTemplate = "CKXXXXXX";
+
 struct PackPlan {
-    std::string files;         // %d of the close template
-    std::string expectedEntry; // the file the packet must hold
+    std::string files; // %d of the close template
+    std::vector<bluewave::readback::ExpectedFile> expected; // what the packet must give back
     std::string_view packetExtension;
 };
+
+std::vector<bluewave::readback::ExpectedFile> filesOf(const fs::path& dir)
+{
+    std::vector<bluewave::readback::ExpectedFile> files;
+    for (const std::string& name : bluewave::readback::regularFiles(dir))
+        files.push_back({name, dir / name});
+    return files;
+}
 
 // Writes the files the reply packet carries; false (the user told) when
 // that fails.
@@ -154,14 +110,13 @@ std::optional<PackPlan> prepareFiles(const SaveRequest& request, const fs::path&
         if (!writeUpiAndNet(replyDir, request.packetId, request.header, prompter,
                             request.localTime))
             return std::nullopt;
-        const fs::path upl = replyDirFile(replyDir, request.packetId, ext::Upl);
-        return PackPlan{packets::allFilesPattern(replyDir), upl.filename().string(),
+        return PackPlan{packets::allFilesPattern(replyDir), filesOf(replyDir),
                         ext::BlueWavePacket};
     }
     if (!writeQwkReplies(replyDir, request.packetId, prompter, request.localTime))
         return std::nullopt;
     const fs::path msg = replyDirFile(replyDir, request.packetId, ext::Msg);
-    return PackPlan{msg.string(), msg.filename().string(), ext::QwkPacket};
+    return PackPlan{msg.string(), {{msg.filename().string(), msg}}, ext::QwkPacket};
 }
 
 bool packAndReplace(const SaveRequest& request, const PackPlan& plan, const fs::path& folder,
@@ -188,8 +143,23 @@ bool packAndReplace(const SaveRequest& request, const PackPlan& plan, const fs::
     if (packets::packFiles(request.closeTemplate, fresh, plan.files, prompter, yield) !=
         packets::ArchiverRun::Ran)
         return false;
-    if (!packetWrittenBySave(fresh, plan.expectedEntry, saveStart))
+    if (!packetWrittenBySave(fresh, saveStart))
         return notWritten();
+    // A packer may end well and still leave a packet cut short or without
+    // every reply; only what the open template gives back counts.
+    std::unique_ptr<bluewave::readback::ScratchFolder> check;
+    switch (bluewave::readback::unpackToScratch(request.openTemplate, fresh, *packFolder.path(),
+                                                kCheckFolderTemplate, prompter, yield, check)) {
+    case bluewave::readback::Unpacked::Told:
+        return false;
+    case bluewave::readback::Unpacked::Failed:
+        return notWritten();
+    case bluewave::readback::Unpacked::Yes:
+        if (!bluewave::readback::holdsFiles(check->path(), plan.expected, true))
+            return notWritten();
+        break;
+    }
+    check.reset();
 
     std::error_code ec;
     fs::rename(fresh, packet, ec);

@@ -23,6 +23,7 @@ struct SaveRequest {
     // names of an upload header that has to be made for a lone .REQ.
     bluewave::InfHeader header;
     std::string closeTemplate; // the packer's close command template
+    std::string openTemplate;  // the same packer's open template: the packet is read back with it
     std::string replyFolder;   // the `ReplyPath` setting as read
     LocalTime localTime;       // empty: the process's local time
     // False when the caller tells "Error Saving Replies" itself, so the user
@@ -45,9 +46,9 @@ struct SaveResult {
 bool hasRepliesToSave(const std::filesystem::path& replyDir, std::string_view packetId);
 
 // Builds .UPI/.NET (Blue Wave) or .Msg (QWK), packs a new reply packet in a
-// private folder beside the old one, checks it on disk (a regular file of
-// some size, modified since the save began, and, for archives that can be
-// listed, holding this save's .UPL or .Msg) and only then renames it over the
+// private folder beside the old one, reads it back with the open template
+// into a scratch folder there (it must give exactly the files of the reply
+// directory, or the .Msg, byte for byte) and only then renames it over the
 // old packet. On any failure the old packet and the reply directory stay as
 // they were. A Blue Wave reply directory with a .REQ but no .UPL gets its
 // upload header first, so the requests travel.

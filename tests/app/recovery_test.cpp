@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "platform/process.h"
+#include "support/scoped_env.h"
 #include "support/scripted_prompter.h"
 #include "upload/upl_file.h"
 
@@ -118,6 +119,33 @@ TEST_F(RecoveryTest, TwoBoardsArePackedIntoTheirReplyPackets)
     EXPECT_GT(fs::file_size(dir / "reply/WORK.New"), 0u);
     EXPECT_FALSE(fs::exists(dir / "temp/HOME.rpy"));
     EXPECT_FALSE(fs::exists(dir / "temp/WORK.rpy"));
+}
+
+// Regression: a close archiver that wrote the packet and then cut it short
+// (ending well) had the cut packet put in place and the replies swept away.
+TEST_F(RecoveryTest, APacketCutShortKeepsTheRepliesAndTheOldPacket)
+{
+    platform::setOwnProgramDirectory(TQUZ_DIR);
+    const fs::path cutter = dir.write(
+        "cutter.sh", "#!/bin/sh\n"
+                     "tquz \"$1\" \"$2\" -c || exit 1\n"
+                     "n=$(wc -c < \"$1\"); head -c $((n / 2)) \"$1\" > \"$1.cut\"; mv \"$1.cut\" \"$1\"\n");
+    fs::permissions(cutter, fs::perms::owner_all);
+    const std::string tquzDir = TQUZ_DIR;
+    const ScopedEnv path("PATH", tquzDir + ":/usr/bin:/bin");
+    store.set(settings::key::CloseZip, cutter.string() + " %f %d");
+    writeBoard("HOME", "Home BBS");
+    leaveReplies("HOME");
+    dir.write("reply/HOME.New", "the old packet");
+    prompter.answerNext(Answer::Yes);
+
+    app::recoverAndSweep(store, prompter, yield);
+
+    EXPECT_TRUE(prompter.wasShown("Can't Write Reply Packet " + (dir / "reply/HOME.New").string()));
+    EXPECT_TRUE(prompter.wasShown("The replies could not be packed; they are kept for the next start: HOME.rpy"));
+    EXPECT_EQ(readFileBytes(dir / "reply/HOME.New"), "the old packet");
+    EXPECT_EQ(readFileBytes(dir / "temp/HOME.rpy/1.001"), "Hello there\r\n");
+    EXPECT_EQ(app::findUnsavedReplies(store).size(), 1u);
 }
 
 } // namespace

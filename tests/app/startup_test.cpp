@@ -22,5 +22,27 @@ TEST_F(StartupTest, WorkingFolderIsTheMailFolderOrHome)
     EXPECT_EQ(app::workingFolder(store, "/home/x"), std::filesystem::path("/home/x"));
 }
 
+struct CommandLineCase {
+    const char* name;
+    std::string given;
+    std::filesystem::path expected;
+};
+
+class CommandLinePacketTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLinePacketTest, RelativeNamesAreTakenFromTheStartFolder)
+{
+    EXPECT_EQ(app::commandLinePacket(GetParam().given, "/start/here"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CommandLinePacketTest,
+    ::testing::Values(CommandLineCase{"None", "", ""},
+                      CommandLineCase{"Plain", "DEMO.SU1", "/start/here/DEMO.SU1"},
+                      CommandLineCase{"Subfolder", "mail/my home.su1", "/start/here/mail/my home.su1"},
+                      CommandLineCase{"Parent", "../DEMO.SU1", "/start/here/../DEMO.SU1"},
+                      CommandLineCase{"Absolute", "/mail/DEMO.SU1", "/mail/DEMO.SU1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace tarvelo::testing

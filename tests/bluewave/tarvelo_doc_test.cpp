@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -22,6 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Answer;
 using fixture::fileHolds;
+
+std::vector<std::string> fixtureEntries(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class PacketDocument : public fixture::DocFixture {
 protected:
@@ -164,14 +174,20 @@ TEST_F(PacketDocument, AnArchiveWithoutPacketFilesNamesThePacket)
                                  prompter_, yield_),
               packets::ArchiverRun::Ran);
 
-    for (const fs::path& packet : {truncated, otherZip}) {
-        SCOPED_TRACE(packet.string());
-        prompter_.clearShown();
-        EXPECT_FALSE(open(packet));
-        EXPECT_EQ(prompter_.texts(),
-                  std::vector<std::string>{"Can't Find Packet Files In " + packet.string()});
-        EXPECT_FALSE(fs::exists(root_ / ".rpy"));
-    }
+    prompter_.clearShown();
+    EXPECT_FALSE(open(otherZip));
+    EXPECT_EQ(prompter_.texts(), std::vector<std::string>{"Can't Find Packet Files In " + otherZip.string()});
+    EXPECT_FALSE(fs::exists(root_ / ".rpy"));
+
+    // A packet cut short no longer unpacks at all: the archiver's failure is told.
+    prompter_.clearShown();
+    packets::CurrentPacket current;
+    EXPECT_EQ(packets::unpack(truncated, store_, prompter_, yield_, current),
+              packets::UnpackResult::ArchiverFailed);
+    ASSERT_EQ(prompter_.texts().size(), 1u);
+    EXPECT_NE(prompter_.texts()[0].find("while unpacking CUT.SU1; the packet was not opened"), std::string::npos);
+    EXPECT_TRUE(fs::exists(truncated));
+    EXPECT_FALSE(fs::exists(root_ / ".rpy"));
 }
 
 TEST_F(PacketDocument, NeverWritesThroughALinkInThePacketDirectory)
@@ -243,6 +259,57 @@ INSTANTIATE_TEST_SUITE_P(
                       OldReplyCase{"AlwaysDelete", 1, std::nullopt, false},
                       OldReplyCase{"AskYes", 2, Answer::Yes, true},
                       OldReplyCase{"AskNo", 2, Answer::No, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Regression: an earlier reply packet that could not be unpacked left the
+// reply directory empty without a word, and the next save replaced it with
+// only the new replies.
+struct BrokenOldPacketCase {
+    const char* name;
+    int handling;
+    bool zipWithoutUpl;        // else bytes that are no archive
+    bool earlierCopyAside;     // DEMO.New.old is there already
+};
+
+class BrokenOldReplyPacket : public fixture::DocFixture,
+                             public ::testing::WithParamInterface<BrokenOldPacketCase> {};
+
+TEST_P(BrokenOldReplyPacket, IsMovedAsideAndNamed)
+{
+    const BrokenOldPacketCase& c = GetParam();
+    store_.set(settings::key::ReplyHandling, c.handling);
+    store_.set(settings::key::SaveLast, 0);
+    const fs::path packet = makePacket();
+    const fs::path old = c.zipWithoutUpl ? makeOldReplyPacket("1.001", "orphan text\r\n")
+                                         : scratch_.write("replies/DEMO.New", "no archive at all");
+    const std::string oldBytes = testing::readFileBytes(old);
+    if (c.earlierCopyAside)
+        scratch_.write("replies/DEMO.New.old", "kept from before");
+    const fs::path aside = replyFolder_ / (c.earlierCopyAside ? "DEMO.New.old2" : "DEMO.New.old");
+    if (c.handling == 2)
+        prompter_.answerNext(Answer::Yes);
+
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(prompter_.wasShown(text::oldReplyPacketMovedAside(old.string(), aside.string())));
+    EXPECT_EQ(testing::readFileBytes(aside), oldBytes);
+    EXPECT_FALSE(fs::exists(old));
+    if (c.earlierCopyAside)
+        EXPECT_EQ(testing::readFileBytes(replyFolder_ / "DEMO.New.old"), "kept from before");
+    EXPECT_TRUE(fixtureEntries(doc->replyDirectory()).empty());
+
+    testing::writeFileBytes(doc->replyDirectory() / "DEMO.UPL", std::string(256 + 320, '\0'));
+    testing::writeFileBytes(doc->replyDirectory() / "1.001", "my reply\r\n");
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_TRUE(fs::exists(replyFolder_ / "DEMO.New"));
+    EXPECT_EQ(testing::readFileBytes(aside), oldBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, BrokenOldReplyPacket,
+    ::testing::Values(BrokenOldPacketCase{"NoArchiveAlwaysOpen", 0, false, false},
+                      BrokenOldPacketCase{"NoArchiveAskedYes", 2, false, false},
+                      BrokenOldPacketCase{"ZipWithoutUplBesideAnEarlierCopy", 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- close ---------------------------------------------------------------------
@@ -407,6 +474,128 @@ TEST_F(PacketDocument, AFailedLastReadPackLetsTheUserChoose)
     EXPECT_FALSE(fs::exists(doc->packetDirectory()));
 }
 
+// --- last-read pointers -------------------------------------------------------
+
+// Close archivers that end well but damage the packet they add the status
+// file to: the packet must stay as it was, and the user be asked.
+struct DamagingCase {
+    const char* name;
+    const char* script; // $1 the packet (or its copy), $2 the status file
+};
+
+class LastReadDamage : public fixture::DocFixture,
+                       public ::testing::WithParamInterface<DamagingCase> {};
+
+TEST_P(LastReadDamage, ThePacketStaysUntouched)
+{
+    const fs::path script = scratch_.write("damage.sh", std::string("#!/bin/sh\n") + GetParam().script + "\nexit 0\n");
+    fs::permissions(script, fs::perms::owner_all);
+    store_.set(settings::key::CloseZip, script.string() + " %f %d");
+    store_.set(settings::key::SaveLast, 1);
+    store_.set(settings::key::DeleteOnClose, 0);
+    const fs::path packet = makePacket();
+    const std::string before = testing::readFileBytes(packet);
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    const std::vector<std::string> mailBefore = fixtureEntries(mail_);
+
+    prompter_.expect(std::string(text::LastReadNotSaved), Answer::No);
+    EXPECT_FALSE(doc->saveModified());
+    prompter_.verify();
+    EXPECT_EQ(testing::readFileBytes(packet), before);
+    EXPECT_EQ(fixtureEntries(mail_), mailBefore); // no copy left behind
+    EXPECT_TRUE(fs::exists(doc->packetDirectory()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archivers, LastReadDamage,
+    ::testing::Values(
+        DamagingCase{"CutShort",
+                     "tquz \"$1\" \"$2\" -c || exit 1\n"
+                     "n=$(wc -c < \"$1\"); head -c $((n / 2)) \"$1\" > \"$1.cut\"; mv \"$1.cut\" \"$1\""},
+        DamagingCase{"OnlyTheStatusFileLeft", "rm \"$1\"; tquz \"$1\" \"$2\" -c"},
+        DamagingCase{"StatusFileChanged",
+                     "s=\"$(dirname \"$1\")/stage\"; mkdir \"$s\"; cp \"$2\" \"$s\"/\n"
+                     "printf X | dd of=\"$s/$(basename \"$2\")\" bs=1 count=1 conv=notrunc 2>/dev/null\n"
+                     "tquz \"$1\" \"$s/*.*\" -c; rm -r \"$s\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacketDocument, LastReadPointersReplaceThePacketWhole)
+{
+    store_.set(settings::key::SaveLast, 1);
+    store_.set(settings::key::DeleteOnClose, 0);
+    const fs::path packet = makePacket();
+    fs::permissions(packet, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    testing::writeFileBytes(doc->packetFile(".XTI"), std::string(3 * XtiRecord::kSize, '\x05'));
+
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_TRUE(prompter_.shown().empty());
+    const fs::path out = scratch_.makeDir("out");
+    platform::NoYield yield;
+    ASSERT_EQ(packets::extractInto(store_.get(settings::key::OpenZip), packet, out, prompter_, yield),
+              packets::ArchiverRun::Ran);
+    EXPECT_EQ(testing::readFileBytes(out / "DEMO.XTI"), std::string(3 * XtiRecord::kSize, '\x05'));
+    EXPECT_TRUE(fs::exists(out / "DEMO.FTI"));
+    EXPECT_EQ(fs::status(packet).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A packet that another file replaced, or that is gone, since it was opened
+// is not written to: the status file is kept beside it instead.
+struct ChangedPacketCase {
+    const char* name;
+    const char* change; // what happens to the packet while it is open
+};
+
+class ChangedPacket : public fixture::DocFixture,
+                      public ::testing::WithParamInterface<ChangedPacketCase> {};
+
+TEST_P(ChangedPacket, KeepsTheStatusFileBesideIt)
+{
+    store_.set(settings::key::SaveLast, 1);
+    store_.set(settings::key::DeleteOnClose, 0);
+    const fs::path packet = makePacket();
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    const std::string change = GetParam().change;
+    if (change == "replaced")
+        fs::rename(makePacket(fixture::kDemoPacket, "OTHER.SU1"), packet);
+    else if (change == "gone")
+        fs::remove(packet);
+    const std::string onDisk = fs::exists(packet) ? testing::readFileBytes(packet) : "";
+    testing::writeFileBytes(doc->packetFile(".XTI"), std::string(3 * XtiRecord::kSize, '\x07'));
+    const fs::path beside = mail_ / "DEMO.Xti";
+
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_EQ(prompter_.texts(), std::vector<std::string>{text::lastReadKeptBeside(beside.string())});
+    EXPECT_EQ(testing::readFileBytes(beside), std::string(3 * XtiRecord::kSize, '\x07'));
+    EXPECT_EQ(fs::exists(packet), change != "gone");
+    if (fs::exists(packet))
+        EXPECT_EQ(testing::readFileBytes(packet), onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedPacket,
+                         ::testing::Values(ChangedPacketCase{"Replaced", "replaced"},
+                                           ChangedPacketCase{"Gone", "gone"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PacketDocument, DeleteOnCloseSparesAnotherFileUnderThePacketsName)
+{
+    store_.set(settings::key::SaveLast, 0);
+    store_.set(settings::key::DeleteOnClose, 1);
+    const fs::path packet = makePacket();
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    fs::rename(makePacket(fixture::kDemoPacket, "OTHER.SU1"), packet);
+    const std::string other = testing::readFileBytes(packet);
+    prompter_.clearShown();
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_EQ(prompter_.texts(), std::vector<std::string>{text::changedPacketNotDeleted(packet.string())});
+    EXPECT_EQ(testing::readFileBytes(packet), other);
+}
+
 // Regression: a packet that Delete On Close could not remove (a read-only
 // mail folder) stayed without a word.
 TEST_F(PacketDocument, APacketThatCannotBeDeletedIsNamed)
@@ -505,6 +694,25 @@ TEST_F(NewReplyPacket, HandsAnOldQwkReplyPacketToTheConversion)
     auto doc = makeDoc();
     ASSERT_TRUE(doc->onNewDocument(current, "DEMO"));
     EXPECT_EQ(qwk.imported, rep);
+}
+
+// An earlier QWK reply packet the conversion could not take over stays out
+// of the next save's way.
+TEST_F(NewReplyPacket, AnOldQwkReplyPacketNotTakenOverIsMovedAside)
+{
+    struct Qwk final : QwkConversion {
+        bool convert(CTarveloDoc&) override { return false; }
+        bool importReplyPacket(CTarveloDoc&, const fs::path&) override { return false; }
+    } qwk;
+    hooks_.qwk = &qwk;
+    const fs::path rep = scratch_.write("replies/demo.rep", "zip bytes");
+    packets::CurrentPacket current = fileNew();
+    auto doc = makeDoc();
+    ASSERT_TRUE(doc->onNewDocument(current, "DEMO"));
+    EXPECT_EQ(prompter_.texts(),
+              std::vector<std::string>{text::oldReplyPacketMovedAside(rep.string(), rep.string() + ".old")});
+    EXPECT_EQ(testing::readFileBytes(replyFolder_ / "demo.rep.old"), "zip bytes");
+    EXPECT_FALSE(fs::exists(rep));
 }
 
 } // namespace

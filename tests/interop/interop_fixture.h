@@ -126,6 +126,7 @@ protected:
                                                                : upload::PacketKind::BlueWave;
         r.header = doc.infHeader();
         r.closeTemplate = doc.closeCommand();
+        r.openTemplate = doc.openCommand();
         r.replyFolder = store_.get(settings::key::ReplyPath);
         return upload::saveReplies(r, prompter_, yield_);
     }

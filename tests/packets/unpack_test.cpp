@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <limits>
+#include <thread>
 #include <optional>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/statvfs.h>
+
 #include "packet_fixture.h"
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
+#include "packets/unpack_limit.h"
 #include "platform/dir_lock.h"
 #include "settings/keys.h"
 #include "support/scripted_prompter.h"
@@ -54,6 +60,14 @@ protected:
         fixture::runPeer(argv, src);
         fs::rename(mail / "packet.zip", mail / name);
         return mail / name;
+    }
+
+    // An archiver stand-in: $1 is the packet, $2 the packet directory.
+    fs::path standIn(const std::string& name, const std::string& body)
+    {
+        const fs::path script = scratch_.write("bin/" + name, "#!/bin/sh\n" + body);
+        fs::permissions(script, fs::perms::owner_all);
+        return script;
     }
 
     UnpackResult run(const fs::path& packet)
@@ -222,23 +236,25 @@ TEST_F(Unpack, OnlyRegularFilesRemainAfterAHostileArchive)
     const fs::path packet =
         makeZipPacket("TESTBW.SU1", {"-r", "--symlinks"}, {"LINKDIR", "LINKFILE", "SUB"});
 
-    // tquz refuses such an archive whole; unzip makes the links and the
-    // folder, which the clean-up must take away again.
+    // tquz refuses such an archive whole, so nothing is opened; unzip makes
+    // the links and the folder, which the clean-up must take away again.
     const struct {
         const char* openZip;
-        bool extractsPlainFiles;
-    } archivers[] = {{"Tquz.Exe %f %d -o", false}, {"unzip -qq -o %f -d %d", true}};
+        UnpackResult result;
+    } archivers[] = {{"Tquz.Exe %f %d -o", UnpackResult::ArchiverFailed},
+                     {"unzip -qq -o %f -d %d", UnpackResult::Unpacked}};
     for (const auto& archiver : archivers) {
         SCOPED_TRACE(archiver.openZip);
         store_.set(settings::key::OpenZip, archiver.openZip);
-        ASSERT_EQ(run(packet), UnpackResult::Unpacked);
-        for (const auto& entry : fs::directory_iterator(current_.tempDirectory))
-            EXPECT_TRUE(fs::is_regular_file(entry.symlink_status())) << entry.path();
-        if (archiver.extractsPlainFiles)
+        ASSERT_EQ(run(packet), archiver.result);
+        if (archiver.result == UnpackResult::Unpacked) {
+            for (const auto& entry : fs::directory_iterator(current_.tempDirectory))
+                EXPECT_TRUE(fs::is_regular_file(entry.symlink_status())) << entry.path();
             EXPECT_EQ(testing::readFileBytes(current_.tempDirectory / "TESTBW.INF"), "header");
+            EXPECT_TRUE(current_.lock);
+        }
         EXPECT_EQ(fixture::entriesOf(outside), std::vector<std::string>{"KEEP.TXT"});
         EXPECT_EQ(testing::readFileBytes(outside / "KEEP.TXT"), "mine");
-        EXPECT_TRUE(current_.lock);
     }
 }
 
@@ -298,6 +314,225 @@ TEST_F(Unpack, PackedFilesComeBackOutOfTheNewArchive)
     EXPECT_EQ(testing::readFileBytes(again / "TESTBW.XTI"), "status");
     EXPECT_EQ(testing::readFileBytes(again / "TESTBW.DAT"), "message text");
     EXPECT_TRUE(prompter_.shown().empty());
+}
+
+// An unpack is clean or it did not happen: a packet whose archiver failed
+// must not open with damaged files, nor be deleted when that window closes.
+struct FailedCase {
+    const char* name;
+    std::string standIn;  // script body
+    std::string message;
+};
+
+void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnpackThatFails : public Unpack, public ::testing::WithParamInterface<FailedCase> {};
+
+TEST_P(UnpackThatFails, OpensNothingAndLeavesThePacketAsItIs)
+{
+    const fs::path packet = makeZipPacket();
+    const std::string bytes = testing::readFileBytes(packet);
+    store_.set(settings::key::OpenZip, standIn("badzip", GetParam().standIn).string() + " %f %d");
+
+    const UnpackResult result = run(packet);
+
+    EXPECT_EQ(result, UnpackResult::ArchiverFailed);
+    EXPECT_FALSE(archiverWasRun(result));
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text,
+              GetParam().message + "; the packet was not opened and is left as it is.");
+    EXPECT_EQ(prompter_.shown()[0].icon, platform::Icon::Stop);
+    EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+    EXPECT_TRUE(current_.tempDirectory.empty());
+    EXPECT_FALSE(current_.lock);
+    EXPECT_EQ(testing::readFileBytes(packet), bytes);
+    EXPECT_FALSE(ArchiverSession::busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnpackThatFails,
+    ::testing::Values(
+        FailedCase{"ExitStatusAfterHalfTheFiles", "printf header > \"$2/TESTBW.INF\"\nexit 2\n",
+                   "badzip ended with status 2 while unpacking TESTBW.SU1"},
+        FailedCase{"EndedBySignal", "printf header > \"$2/TESTBW.INF\"\nkill -9 $$\n",
+                   "badzip was ended by signal 9 while unpacking TESTBW.SU1"},
+        FailedCase{"FileMissing", "printf header > \"$2/TESTBW.INF\"\n",
+                   "TESTBW.SU1 did not unpack whole: TESTBW.DAT is missing or not complete"},
+        FailedCase{"FileShort",
+                   "printf header > \"$2/TESTBW.INF\"\nprintf message > \"$2/testbw.dat\"\n",
+                   "TESTBW.SU1 did not unpack whole: TESTBW.DAT is missing or not complete"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An earlier reply packet is unpacked into the reply directory: its caller
+// must learn that the archiver failed.
+TEST_F(Unpack, ExtractIntoReportsAFailedArchiver)
+{
+    const fs::path packet = makeZipPacket("TESTBW.New");
+    const fs::path replies = scratch_.makeDir("replies");
+    const std::string templ = standIn("badzip", "exit 3\n").string() + " %f %d";
+
+    EXPECT_EQ(extractInto(templ, packet, replies, prompter_, yield_), ArchiverRun::Failed);
+    EXPECT_EQ(extractInto(templ, packet, replies, store_, prompter_, yield_), ArchiverRun::Failed);
+    ASSERT_EQ(prompter_.shown().size(), 2u);
+    for (const auto& shown : prompter_.shown()) {
+        EXPECT_EQ(shown.text, "badzip ended with status 3 while unpacking TESTBW.New.");
+        EXPECT_EQ(shown.icon, platform::Icon::Stop);
+    }
+}
+
+// The working folder is the mail folder; a file there named like the
+// archiver is a download, not the archiver.
+TEST_F(Unpack, AnArchiverNamedFileInTheMailFolderNeverRuns)
+{
+    const fs::path packet = makeZipPacket();
+    const fs::path marker = scratch_ / "RAN";
+    const fs::path fake = scratch_.write("mail/TQUZ", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const fs::path oldCwd = fs::current_path();
+    fs::current_path(packet.parent_path());
+    const UnpackResult result = run(packet);
+    fs::current_path(oldCwd);
+
+    ASSERT_EQ(result, UnpackResult::Unpacked);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// A 2 MB file of zeros packs into a few kilobytes: the directory says so
+// before anything is written.
+TEST_F(Unpack, ZipThatDeclaresMoreThanTheLimitIsRefusedUnrun)
+{
+    scratch_.write("src/ZEROS.DAT", std::string(2u << 20, '\0'));
+    const fs::path packet = makeZipPacket("TESTBW.SU1", {}, {"ZEROS.DAT"});
+    ASSERT_LT(fs::file_size(packet), 100'000u);
+    const fs::path marker = scratch_ / "RAN";
+    store_.set(settings::key::OpenZip,
+               standIn("markzip", "touch '" + marker.string() + "'\n").string() + " %f %d");
+    store_.set(settings::key::UnpackLimitMB, 1);
+
+    EXPECT_EQ(run(packet), UnpackResult::ArchiverFailed);
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text,
+              "TESTBW.SU1 holds more than 1 MB, the most a packet may unpack to (Packers, "
+              "UnpackLimitMB); the packet was not opened and is left as it is.");
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+
+    prompter_.clearShown();
+    store_.set(settings::key::UnpackLimitMB, 3);
+    store_.set(settings::key::OpenZip, "Tquz.Exe %f %d -o");
+    EXPECT_EQ(run(packet), UnpackResult::Unpacked);
+    EXPECT_EQ(fs::file_size(current_.tempDirectory / "ZEROS.DAT"), 2u << 20);
+}
+
+// Whatever the packet declares, or when it declares nothing the reader can
+// read, the archiver is stopped once the directory passes the limit, with
+// the children it started.
+TEST_F(Unpack, ArchiverThatWritesPastTheLimitIsStopped)
+{
+    const fs::path zip = makeZipPacket();
+    const fs::path arj = scratch_.write("mail/TESTBW.MO1", std::string("\x60\xea no directory", 15));
+    const fs::path pidFile = scratch_ / "writer.pid";
+    const fs::path flood = standIn(
+        "flood", "( while :; do head -c 262144 /dev/zero >> \"$2/BIG\"; done ) &\n"
+                 "echo $! > '" + pidFile.string() + "'\nwait\n");
+    store_.set(settings::key::OpenZip, flood.string() + " %f %d");
+    store_.set(settings::key::OpenArj, flood.string() + " %f %d");
+    store_.set(settings::key::UnpackLimitMB, 2);
+
+    for (const fs::path& packet : {zip, arj}) {
+        SCOPED_TRACE(packet.filename().string());
+        prompter_.clearShown();
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(packet), UnpackResult::ArchiverFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+        ASSERT_EQ(prompter_.shown().size(), 1u);
+        EXPECT_EQ(prompter_.shown()[0].text,
+                  packet.filename().string() +
+                      " holds more than 2 MB, the most a packet may unpack to (Packers, "
+                      "UnpackLimitMB); the packet was not opened and is left as it is.");
+        EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+        // the writer is gone: nothing grows in the temporary root any more
+        const auto total = bytesUnder(tempRoot_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(bytesUnder(tempRoot_), total);
+    }
+}
+
+TEST(UnpackLimit, SettingOrDefaultNeverMoreThanTheFreeSpace)
+{
+    testing::TempDir dir;
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+    const std::uint64_t free = std::uint64_t{st.f_bavail} * st.f_frsize;
+    ASSERT_GT(free, 8u << 20);
+
+    const struct {
+        int megabytes;
+        std::uint64_t bytes;
+    } small[] = {{1, 1u << 20}, {0, 4096ull << 20}, {-5, 4096ull << 20}};
+    for (const auto& c : small) {
+        if (c.bytes >= free)
+            continue;
+        const UnpackLimit limit = unpackLimit(c.megabytes, dir.path());
+        EXPECT_EQ(limit.bytes, c.bytes) << c.megabytes;
+        EXPECT_FALSE(limit.isFreeSpace);
+    }
+    const UnpackLimit huge = unpackLimit(std::numeric_limits<int>::max(), dir.path());
+    EXPECT_TRUE(huge.isFreeSpace);
+    EXPECT_GT(huge.bytes, free / 2);
+    EXPECT_LT(huge.bytes, free * 2);
+}
+
+// Cancels the wait once the stand-in has started writing.
+struct CancelWhenFileAppears final : platform::CancellableYield {
+    fs::path file;
+    void yield() override {}
+    bool cancelRequested() override { return fs::exists(file); }
+};
+
+TEST_F(Unpack, CancelledUnpackLeavesNothingAndThePacketAsItIs)
+{
+    const fs::path packet = makeZipPacket();
+    const std::string bytes = testing::readFileBytes(packet);
+    CancelWhenFileAppears cancelling;
+    cancelling.file = scratch_ / "STARTED";
+    store_.set(settings::key::OpenZip,
+               standIn("slowzip", "printf header > \"$2/TESTBW.INF\"\ntouch '" +
+                                      cancelling.file.string() + "'\nsleep 60 &\nwait\n")
+                       .string() +
+                   " %f %d");
+
+    const auto before = std::chrono::steady_clock::now();
+    const UnpackResult result = unpack(packet, store_, prompter_, cancelling, current_);
+
+    EXPECT_EQ(result, UnpackResult::Cancelled);
+    EXPECT_FALSE(archiverWasRun(result));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_TRUE(prompter_.shown().empty());
+    EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+    EXPECT_FALSE(current_.lock);
+    EXPECT_EQ(testing::readFileBytes(packet), bytes);
+    EXPECT_EQ(fixture::entriesOf(packet.parent_path()), std::vector<std::string>{"TESTBW.SU1"});
+}
+
+TEST_F(Unpack, CancelledPackLeavesTheOldArchive)
+{
+    const fs::path packet = makeZipPacket();
+    const std::string bytes = testing::readFileBytes(packet);
+    CancelWhenFileAppears cancelling;
+    cancelling.file = scratch_ / "STARTED";
+    const fs::path slowPack = standIn(
+        "slowpack", "touch '" + cancelling.file.string() + "'\nsleep 60 &\nwait\n");
+
+    EXPECT_EQ(packFiles(slowPack.string() + " %f %d", packet, "x", prompter_, cancelling),
+              ArchiverRun::Cancelled);
+    EXPECT_EQ(extractInto(slowPack.string() + " %f %d", packet, scratch_.makeDir("out"),
+                          prompter_, cancelling),
+              ArchiverRun::Cancelled);
+    EXPECT_TRUE(prompter_.shown().empty());
+    EXPECT_EQ(testing::readFileBytes(packet), bytes);
+    EXPECT_FALSE(ArchiverSession::busy());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -172,19 +173,51 @@ TEST_F(FindProgramTest, FindsOnPathIgnoringCaseAndDosEnding)
     EXPECT_EQ(findProgram(""), std::nullopt);
 }
 
-TEST_F(FindProgramTest, FindsInCurrentAndOwnDirectoryAsAbsolutePaths)
+TEST_F(FindProgramTest, FindsInOwnDirectoryAsAbsolutePaths)
 {
-    const fs::path work = makeDir("work");
     const fs::path own = makeDir("own");
-    const fs::path arc = writeFile(work / "arcx", "#!/bin/sh\n", true);
     const fs::path mm = writeFile(own / "MmView", "#!/bin/sh\n", true);
     ::setenv("PATH", "/nonexistent", 1);
-    fs::current_path(work);
     setOwnProgramDirectory(own);
 
-    EXPECT_EQ(findProgram("ARCX.EXE"), arc);
     EXPECT_EQ(findProgram("mmview"), mm);
     EXPECT_EQ(findProgram((own / "MMVIEW.exe").string()), mm);
+}
+
+// The working folder is the mail folder: a downloaded file named like the
+// archiver must never run in its place.
+TEST_F(FindProgramTest, NeverTakesAProgramFromTheWorkingFolder)
+{
+    const fs::path mail = makeDir("mail");
+    const fs::path bin = makeDir("bin");
+    writeFile(mail / "TQUZ", "#!/bin/sh\n", true);
+    writeFile(mail / "onlyhere", "#!/bin/sh\n", true);
+    const fs::path tquz = writeFile(bin / "tquz", "#!/bin/sh\n", true);
+    fs::current_path(mail);
+
+    // an empty or relative PATH entry would name the working folder again
+    for (const std::string& path : {":" + bin.string(), ".:" + bin.string(), bin.string() + ":"}) {
+        SCOPED_TRACE(path);
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(findProgram("Tquz.Exe"), tquz);
+        EXPECT_EQ(findProgram("onlyhere"), std::nullopt);
+    }
+    setOwnProgramDirectory(mail.parent_path() / "bin");
+    EXPECT_EQ(findProgram("tquz"), tquz);
+}
+
+TEST_F(FindProgramTest, AnExplicitPathIsUsedAsGiven)
+{
+    const fs::path work = makeDir("work");
+    const fs::path arc = writeFile(makeDir("work/bin") / "arcx", "#!/bin/sh\n", true);
+    const fs::path here = writeFile(work / "arj", "#!/bin/sh\n", true);
+    ::setenv("PATH", "/nonexistent", 1);
+    fs::current_path(work);
+
+    EXPECT_EQ(findProgram("./arj"), here);
+    EXPECT_EQ(findProgram("bin/ARCX.EXE"), arc);
+    EXPECT_EQ(findProgram(arc.string()), arc);
+    EXPECT_EQ(findProgram("arj"), std::nullopt);
 }
 
 TEST_F(FindProgramTest, SkipsFilesThatAreNotExecutableAndDirectories)
@@ -222,7 +255,7 @@ TEST_F(RunProgramTest, HostilePathStaysOneArgumentAndRunsNothingElse)
     EXPECT_FALSE(fs::exists(work / "PWNED2"));
 }
 
-TEST_F(RunProgramTest, ProgramFoundInCurrentDirectoryRunsInAnotherWorkDir)
+TEST_F(RunProgramTest, ExplicitlyRelativeProgramRunsInAnotherWorkDir)
 {
     const fs::path here = makeDir("here");
     const fs::path work = makeDir("work");
@@ -231,7 +264,8 @@ TEST_F(RunProgramTest, ProgramFoundInCurrentDirectoryRunsInAnotherWorkDir)
     fs::current_path(here);
 
     NoYield yield;
-    const StartResult result = runAndWait({"rec", "a"}, yield, work);
+    EXPECT_EQ(runAndWait({"rec", "a"}, yield, work).errorCode, 2);
+    const StartResult result = runAndWait({"./rec", "a"}, yield, work);
 
     ASSERT_TRUE(result.started()) << result.errorCode;
     EXPECT_EQ(readAll(record()), work.string() + "\n1\na\n");
@@ -264,13 +298,69 @@ TEST_F(RunProgramTest, ProgramThatAsksAQuestionReadsEndOfInput)
     EXPECT_EQ(readAll(record()), "/dev/null\n");
 }
 
-TEST_F(RunProgramTest, KilledProgramReportsMinusOne)
+TEST_F(RunProgramTest, KilledProgramReportsMinusOneAndTheSignal)
 {
     const fs::path script = writeFile(root_ / "suicide", "#!/bin/sh\nkill -9 $$\n", true);
     NoYield yield;
     const StartResult result = runAndWait({script.string()}, yield);
     ASSERT_TRUE(result.started());
     EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_FALSE(result.stopped);
+}
+
+TEST_F(RunProgramTest, StoppedProgramIsKilledInsteadOfWaitedForever)
+{
+    const fs::path script = writeFile(root_ / "stops", "#!/bin/sh\nkill -STOP $$\nexit 0\n", true);
+    NoYield yield;
+    const StartResult result = runAndWait({script.string()}, yield);
+    ASSERT_TRUE(result.started());
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_FALSE(result.stopped);
+}
+
+bool processIsGone(pid_t pid)
+{
+    // a killed child of a container's init may linger as a zombie
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, comm, state;
+    return !(stat >> pidText >> comm >> state) || state == "Z";
+}
+
+// The watch stops the program and whatever it started: an archiver that
+// hands the work to a child must not keep writing after the stop.
+TEST_F(RunProgramTest, WatchStopsTheProgramAndItsChildren)
+{
+    const fs::path pidFile = root_ / "child.pid";
+    const fs::path script = writeFile(
+        root_ / "forks",
+        "#!/bin/sh\nsleep 60 &\necho $! > '" + pidFile.string() + "'\nwait\n", true);
+    struct StopWhenStarted final : RunWatch {
+        fs::path pidFile;
+        int asked = 0;
+        bool shouldStop() override
+        {
+            ++asked;
+            return fs::exists(pidFile) && fs::file_size(pidFile) > 0;
+        }
+    } watch;
+    watch.pidFile = pidFile;
+    CountingYield yield;
+
+    const auto before = std::chrono::steady_clock::now();
+    const StartResult result = runAndWait({script.string()}, yield, {}, watch);
+    const auto elapsed = std::chrono::steady_clock::now() - before;
+
+    ASSERT_TRUE(result.started());
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_GE(watch.asked, 1);
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
+    const pid_t child = std::stoi(readAll(pidFile));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!processIsGone(child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(processIsGone(child));
 }
 
 TEST_F(RunProgramTest, ChildInheritsNoExtraDescriptors)

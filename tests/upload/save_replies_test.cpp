@@ -21,6 +21,7 @@ using Names = std::vector<std::string>;
 using fixture::ReplyInput;
 
 constexpr const char* kZipClose = "Tquz.Exe %f %d -c";
+constexpr const char* kZipOpen = "Tquz.Exe %f %d -o";
 
 std::string pathWithTquz()
 {
@@ -49,6 +50,7 @@ protected:
         r.kind = kind;
         r.header = fixture::sampleInf();
         r.closeTemplate = std::move(closeTemplate);
+        r.openTemplate = kZipOpen;
         r.replyFolder = folder_.string() + "/";
         return r;
     }
@@ -178,6 +180,85 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCase{"PacketWithoutTheUpl", "zip -jq %f %o",
                     {"Can't Write Reply Packet %p", "Error Saving Replies"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Close archivers that end with status 0 but leave a packet that does not
+// give back the replies: each stand-in stages the files to pack ("DIR/*.*"
+// or the one .Msg), spoils them or the packet, and packs with the real tquz.
+struct SpoilingCase {
+    const char* name;
+    PacketKind kind;
+    const char* spoil; // shell lines run on $stage (before) or $1 (the packet, after)
+    bool afterPacking;
+};
+
+class SaveRepliesSpoiled : public SaveReplies, public ::testing::WithParamInterface<SpoilingCase> {};
+
+TEST_P(SaveRepliesSpoiled, KeepsTheRepliesAndTheOldPacket)
+{
+    const SpoilingCase& c = GetParam();
+    const bool qwk = c.kind == PacketKind::Qwk;
+    const fs::path replyDir = fixture::makeReplyDir(
+        dir_, {{.file = "1.001", .text = "keep me", .echoTag = qwk ? "7" : "LOCAL"},
+               {.file = "2.001", .text = "and me", .echoTag = qwk ? "7" : "LOCAL"}});
+    const std::string packetName = qwk ? "TESTBW.REP" : "TESTBW.New";
+    dir_.write("replies/" + packetName, "the old packet");
+    const std::string spoil = c.spoil;
+    const fs::path script = dir_.write(
+        "spoil.sh",
+        "#!/bin/sh\n"
+        "stage=\"$(dirname \"$1\")/stage\"\n"
+        "mkdir \"$stage\" || exit 1\n"
+        "case \"$2\" in *'*.*') cp \"$(dirname \"$2\")\"/* \"$stage\"/ ;; *) cp \"$2\" \"$stage\"/ ;; esac\n" +
+            (c.afterPacking ? std::string() : spoil + "\n") +
+            "tquz \"$1\" \"$stage/*.*\" -c || exit 1\n" + (c.afterPacking ? spoil + "\n" : std::string()) +
+            "exit 0\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const std::string packetPath = (folder_ / packetName).string();
+
+    const SaveResult result =
+        saveReplies(request(replyDir, c.kind, "TESTBW", script.string() + " %f %d"), prompter_, yield_);
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    // A packet cut short may first get the unpacking archiver's own report.
+    const Names texts = prompter_.texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_LE(texts.size(), 3u);
+    EXPECT_EQ(Names(texts.end() - 2, texts.end()),
+              (Names{"Can't Write Reply Packet " + packetPath, "Error Saving Replies"}));
+    EXPECT_EQ(dir_.read("replies/" + packetName), "the old packet");
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{packetName});
+    EXPECT_EQ(dir_.read("TESTBW.rpy/1.001"), "keep me");
+    EXPECT_EQ(readReplies(replyDir / "TESTBW.Upl").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archivers, SaveRepliesSpoiled,
+    ::testing::Values(
+        SpoilingCase{"BlueWaveCutShort", PacketKind::BlueWave,
+                     "n=$(wc -c < \"$1\"); head -c $((n / 2)) \"$1\" > \"$1.cut\"; mv \"$1.cut\" \"$1\"", true},
+        SpoilingCase{"QwkCutShort", PacketKind::Qwk,
+                     "n=$(wc -c < \"$1\"); head -c $((n / 2)) \"$1\" > \"$1.cut\"; mv \"$1.cut\" \"$1\"", true},
+        SpoilingCase{"BlueWaveFileDropped", PacketKind::BlueWave, "rm \"$stage/1.001\"", false},
+        SpoilingCase{"QwkFileAdded", PacketKind::Qwk, "echo extra > \"$stage/EXTRA.TXT\"", false},
+        SpoilingCase{"BlueWaveByteChanged", PacketKind::BlueWave,
+                     "printf X | dd of=\"$stage/2.001\" bs=1 count=1 conv=notrunc 2>/dev/null", false},
+        SpoilingCase{"QwkByteChanged", PacketKind::Qwk,
+                     "printf X | dd of=\"$stage/TESTBW.Msg\" bs=1 count=1 conv=notrunc 2>/dev/null", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A packet is checked with the open template the caller names.
+TEST_F(SaveReplies, APacketThatCannotBeReadBackIsNotTaken)
+{
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "keep me"}});
+    dir_.write("replies/TESTBW.New", "the old packet");
+    SaveRequest r = request(replyDir, PacketKind::BlueWave, "TESTBW");
+    r.openTemplate = "NoSuchOpener.Exe %f %d";
+
+    EXPECT_EQ(saveReplies(r, prompter_, yield_).status, SaveStatus::Failed);
+    EXPECT_EQ(prompter_.texts(), (Names{"Can't Find 'NoSuchOpener.Exe'\r\nCheck your setup and path",
+                                        "Error Saving Replies"}));
+    EXPECT_EQ(dir_.read("replies/TESTBW.New"), "the old packet");
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{"TESTBW.New"});
+}
 
 // Regression: a reply folder the user cannot write in gave only "Error
 // Saving Replies", and the packet document then said it a second time.

@@ -3,6 +3,7 @@
 // close questions, as a user meets them.
 
 #include <QApplication>
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/tarvelo_app.h"
 #include "bluewave/tarvelo_doc.h"
@@ -19,6 +21,7 @@
 #include "forge.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
+#include "packets/archiver.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "qt_scripted_prompter.h"
@@ -91,6 +94,34 @@ QStringList windowMenuEntries(gui::CMainFrame* frame)
     }
     return {};
 }
+
+// Chooses Exit the first time the program waits for an archiver, as a user
+// may while a big packet unpacks.
+class ExitWhileUnpacking final : public platform::Yield {
+public:
+    std::function<void()> exit;
+    bool chosen = false;
+
+    void yield() override
+    {
+        if (chosen || !packets::ArchiverSession::busy())
+            return;
+        chosen = true;
+        exit();
+    }
+};
+
+// Restores the current folder a test moved away from.
+class CurrentFolderGuard {
+public:
+    CurrentFolderGuard() : saved_(QDir::currentPath()) {}
+    ~CurrentFolderGuard() { QDir::setCurrent(saved_); }
+    CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+    CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+
+private:
+    QString saved_;
+};
 
 } // namespace
 
@@ -315,6 +346,71 @@ private slots:
         app.frame()->close();
         QTRY_VERIFY(app.frame()->children().isEmpty());
         QVERIFY(prompter_.shown().isEmpty());
+        QVERIFY(tempIsEmpty());
+    }
+
+    // The frame's close ran inside the archiver's wait; the packet then
+    // opened in the invisible frame, which kept the program and its locks.
+    void exitWhileTheCommandLinePacketUnpacksEndsTheProgram()
+    {
+        const fs::path packet = path("mail/TEST.SU1");
+        forge::writeZip(personalPacket(), packet);
+        ExitWhileUnpacking yield;
+        gui::CTarveloApp app(*store_, prompter_, yield);
+        yield.exit = [&app] { app.frame()->execute(gui::cmd::Exit); };
+        QVERIFY(!app.initInstance({QString::fromStdString(packet.string())}));
+        QVERIFY2(yield.chosen, "the archiver ended before the program waited for it");
+        QVERIFY(app.ended());
+        QVERIFY(!app.frame()->isVisible());
+        QVERIFY(app.frame()->children().isEmpty());
+        QVERIFY(tempIsEmpty());
+        QVERIFY(app.recentFiles().isEmpty());
+        QVERIFY(prompter_.shown().isEmpty());
+    }
+
+    // Start-up enters the mail folder before it opens the named packet.
+    void relativeCommandLinePacketIsFoundFromTheStartFolder()
+    {
+        CurrentFolderGuard folder;
+        fs::create_directories(path("start"));
+        forge::writeZip(personalPacket(), path("start/TEST.SU1"));
+        store_->set(settings::key::SaveLast, 0);
+        QVERIFY(QDir::setCurrent(QString::fromStdString(path("start").string())));
+        gui::CTarveloApp app(*store_, prompter_, yield_);
+        QVERIFY(app.initInstance({QStringLiteral("TEST.SU1")}));
+        QVERIFY2(prompter_.shown().isEmpty(), qPrintable(prompter_.shown().join('|')));
+        QCOMPARE(app.frame()->children().size(), 1);
+        QCOMPARE(QDir::currentPath(), QString::fromStdString(path("mail").string()));
+        QCOMPARE(app.recentFiles(), QStringList{QString::fromStdString(path("start/TEST.SU1").string())});
+        app.frame()->close();
+        QTRY_VERIFY(app.frame()->children().isEmpty());
+    }
+
+    void packetNameWithALineBreakStaysOffTheRecentList_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("line feed") << QByteArray("mail/TE\nST.SU1");
+        QTest::newRow("carriage return") << QByteArray("mail/TE\rST.SU1");
+    }
+
+    // The settings file keeps one line per value: the name was cut at the
+    // break and the list named a file that does not exist.
+    void packetNameWithALineBreakStaysOffTheRecentList()
+    {
+        QFETCH(QByteArray, name);
+        const fs::path packet = path(name.constData());
+        forge::writeZip(personalPacket(), packet);
+        store_->set(settings::key::SaveLast, 0);
+        store_->writeString("Recent File List", "File1", "/old/HOME.SU1");
+        gui::CTarveloApp app(*store_, prompter_, yield_);
+        QVERIFY(app.initInstance({}));
+        QVERIFY(app.openPacket(QString::fromStdString(packet.string())));
+        QCOMPARE(app.frame()->children().size(), 1);
+        QCOMPARE(app.recentFiles(), QStringList{QStringLiteral("/old/HOME.SU1")});
+        QCOMPARE(store_->readString("Recent File List", "File1"), std::string("/old/HOME.SU1"));
+        QVERIFY(!store_->hasKey("Recent File List", "File2"));
+        app.frame()->close();
+        QTRY_VERIFY(app.frame()->children().isEmpty());
         QVERIFY(tempIsEmpty());
     }
 };

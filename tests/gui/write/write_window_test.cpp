@@ -95,6 +95,9 @@ public:
     // Reply documents belong to the template and services below.
     ~WriteFixture()
     {
+        // Windows closed on the way are only deleted later: before the
+        // template they belong to goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (QMdiSubWindow* sub : mdi.subWindowList())
             delete sub;
     }
