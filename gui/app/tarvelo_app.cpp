@@ -35,6 +35,7 @@
 #include "write/tagline_dialog.h"
 #include "reading/messages.h"
 #include "platform/files.h"
+#include "platform/qt_prompter.h"
 #include "platform/temp_names.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
@@ -178,6 +179,8 @@ void CTarveloApp::createFrame()
     frame_ = std::make_unique<CMainFrame>(settings_);
     frame_->setApplicationTarget(this);
     progress_.setOwner(frame_.get());
+    if (auto* shown = dynamic_cast<QtYield*>(&yield_))
+        shown->setRunningView(frame_.get());
     frame_->createBars();
     frame_->setCloseDocuments([this] { return closeAllDocuments(); });
     frame_->setAfterClose([this] {

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -237,10 +238,20 @@ void CMainFrame::buildStatusBar()
         bar->addPermanentWidget(label);
         indicators_.insert(text, label);
     }
+    cancelRunning_ = new QPushButton(tr("Cancel"), this);
+    cancelRunning_->setObjectName(QStringLiteral("CancelRunningProgram"));
+    cancelRunning_->setFocusPolicy(Qt::NoFocus);
+    cancelRunning_->hide();
+    connect(cancelRunning_, &QPushButton::clicked, this, [this] {
+        if (cancel_)
+            cancel_();
+    });
+    bar->insertPermanentWidget(0, cancelRunning_);
     // The platform clears a prompt when the pointer leaves; show the idle one.
     connect(bar, &QStatusBar::messageChanged, this, [this](const QString& text) {
         if (text.isEmpty())
-            statusBar()->showMessage(loadString(ids::IdlePrompt));
+            statusBar()->showMessage(runningText_.isEmpty() ? loadString(ids::IdlePrompt)
+                                                            : runningText_);
     });
     updateIndicators();
 }
@@ -260,8 +271,28 @@ void CMainFrame::setOvertype(bool on)
     updateIndicators();
 }
 
+void CMainFrame::showRunningProgram(const QString& name, std::function<void()> cancel)
+{
+    runningText_ = tr("Running %1 ...  Press Esc or Cancel to stop it.").arg(name);
+    cancel_ = std::move(cancel);
+    statusBar()->showMessage(runningText_);
+    cancelRunning_->show();
+}
+
+void CMainFrame::hideRunningProgram()
+{
+    runningText_.clear();
+    cancel_ = nullptr;
+    cancelRunning_->hide();
+    statusBar()->showMessage(loadString(ids::IdlePrompt));
+}
+
 void CMainFrame::showPrompt(int commandId)
 {
+    if (!runningText_.isEmpty()) {
+        statusBar()->showMessage(runningText_);
+        return;
+    }
     const QString prompt = commandId ? Resources::instance().string(commandId) : QString();
     statusBar()->showMessage(prompt.isEmpty() ? loadString(ids::IdlePrompt) : prompt);
 }

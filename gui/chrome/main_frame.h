@@ -11,11 +11,13 @@
 #include <functional>
 
 #include "framework/command_target.h"
+#include "platform/qt_prompter.h"
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 
 namespace tarvelo::settings { class Store; }
 
@@ -25,7 +27,10 @@ class CChildFrame;
 class CMainToolBar;
 class CToolBox;
 
-class CMainFrame : public QMainWindow, public CommandRouter, public CommandTarget {
+class CMainFrame : public QMainWindow,
+                   public CommandRouter,
+                   public CommandTarget,
+                   public RunningProgramView {
     Q_OBJECT
 public:
     CMainFrame(settings::Store& settings, QWidget* parent = nullptr);
@@ -67,6 +72,11 @@ public:
     void setOvertype(bool on);
     bool toolBoxWanted() const { return toolBoxWanted_; }
 
+    // While an archiver runs the status line names it (prompts wait) and a
+    // Cancel button stops it.
+    void showRunningProgram(const QString& name, std::function<void()> cancel) override;
+    void hideRunningProgram() override;
+
     std::vector<CommandTarget*> commandChain() const override;
     bool updateCommand(CmdUI& ui) override;
     bool onCommand(int id) override;
@@ -103,6 +113,9 @@ private:
     int shownMenu_ = 0;
     QHash<QString, QLabel*> indicators_;
     bool overtype_ = false;
+    QString runningText_;
+    QPushButton* cancelRunning_ = nullptr;
+    std::function<void()> cancel_;
     bool toolBoxWanted_ = false;
     QRect savedOuter_;
     bool awaitingFrame_ = false;

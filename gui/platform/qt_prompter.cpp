@@ -1,6 +1,7 @@
 #include "platform/qt_prompter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -70,9 +71,67 @@ platform::Answer QtPrompter::ask(const platform::Message& message)
     return platform::Answer::Cancel;
 }
 
+// Escape stops the running program wherever the focus is.
+class QtYield::EscapeFilter final : public QObject {
+public:
+    explicit EscapeFilter(QtYield& yield) : yield_(yield) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (yield_.running_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            yield_.requestCancel();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QtYield& yield_;
+};
+
+QtYield::QtYield() : escape_(std::make_unique<EscapeFilter>(*this)) {}
+
+QtYield::~QtYield()
+{
+    if (running_)
+        programEnded();
+}
+
 void QtYield::yield()
 {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool QtYield::cancelRequested()
+{
+    return cancel_;
+}
+
+void QtYield::programStarted(std::string_view name)
+{
+    running_ = true;
+    cancel_ = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    if (qApp)
+        qApp->installEventFilter(escape_.get());
+    if (RunningProgramView* shown = view())
+        shown->showRunningProgram(QString::fromStdString(std::string(name)),
+                                  [this] { requestCancel(); });
+}
+
+void QtYield::programEnded()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    cancel_ = false;
+    QApplication::restoreOverrideCursor();
+    if (qApp)
+        qApp->removeEventFilter(escape_.get());
+    if (RunningProgramView* shown = view())
+        shown->hideRunningProgram();
 }
 
 } // namespace tarvelo::gui

@@ -77,10 +77,13 @@ std::vector<std::string> buildCommand(std::string_view templ, std::string_view d
 bool runArchiver(const std::vector<std::string>& argv, platform::Prompter& prompter,
                  platform::Yield& yield)
 {
-    struct NeverStop final : platform::RunWatch {
-        bool shouldStop() override { return false; }
-    } never;
-    const auto result = runArchiver(argv, prompter, yield, never);
+    // Stopped only when the user cancels the wait.
+    struct OnCancel final : platform::RunWatch {
+        explicit OnCancel(platform::Yield& y) : yield(y) {}
+        bool shouldStop() override { return platform::cancelRequested(yield); }
+        platform::Yield& yield;
+    } onCancel(yield);
+    const auto result = runArchiver(argv, prompter, yield, onCancel);
     return result && result->started();
 }
 
@@ -92,6 +95,8 @@ std::optional<platform::StartResult> runArchiver(const std::vector<std::string>&
     const ArchiverSession session;
     if (!session.acquired())
         return std::nullopt;
+    const platform::RunningProgram running(yield,
+                                           fs::path(argv.empty() ? "" : argv.front()).filename().string());
     const platform::StartResult result = platform::runAndWait(argv, yield, {}, watch);
     if (!result.started())
         prompter.tell(platform::startErrorText(result.errorCode), platform::Icon::Stop);

@@ -358,6 +358,19 @@ bool cancelRequested(Yield& yield)
     return cancellable && cancellable->cancelRequested();
 }
 
+RunningProgram::RunningProgram(Yield& yield, std::string_view name)
+    : yield_(dynamic_cast<CancellableYield*>(&yield))
+{
+    if (yield_)
+        yield_->programStarted(name);
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (yield_)
+        yield_->programEnded();
+}
+
 void setOwnProgramDirectory(const fs::path& dir)
 {
     ownProgramDirectory() = dir.empty() ? fs::path{} : absoluteOf(dir);

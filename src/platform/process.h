@@ -16,10 +16,26 @@ namespace tarvelo::platform {
 class CancellableYield : public Yield {
 public:
     virtual bool cancelRequested() = 0;
+    // A program the user may stop runs from programStarted (its file name) to
+    // programEnded: the gui shows that it runs and how to stop it.
+    virtual void programStarted(std::string_view /*name*/) {}
+    virtual void programEnded() {}
 };
 
 // True when yield can be cancelled and the user asked to.
 bool cancelRequested(Yield& yield);
+
+// Tells a CancellableYield that a program it may stop runs for this guard's life.
+class RunningProgram {
+public:
+    RunningProgram(Yield& yield, std::string_view name);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+private:
+    CancellableYield* yield_;
+};
 
 // Searches the program's own directory and PATH, names compared without
 // regard to case, a DOS ".exe"/".com" ending ignored (so "Tquz.Exe" finds

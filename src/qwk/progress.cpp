@@ -16,4 +16,21 @@ void PacedYield::yield()
     inner_.yield();
 }
 
+bool PacedYield::cancelRequested()
+{
+    return platform::cancelRequested(inner_);
+}
+
+void PacedYield::programStarted(std::string_view name)
+{
+    if (auto* inner = dynamic_cast<platform::CancellableYield*>(&inner_))
+        inner->programStarted(name);
+}
+
+void PacedYield::programEnded()
+{
+    if (auto* inner = dynamic_cast<platform::CancellableYield*>(&inner_))
+        inner->programEnded();
+}
+
 } // namespace tarvelo::qwk

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "platform/process.h"
 #include "platform/prompter.h"
 
 namespace tarvelo::qwk {
@@ -38,12 +39,16 @@ public:
 };
 
 // Passes yield() on at most once per interval: a repaint per message would
-// cost more than converting it.
-class PacedYield final : public platform::Yield {
+// cost more than converting it. Cancelling and a running program's report
+// go through to the inner yield.
+class PacedYield final : public platform::CancellableYield {
 public:
     explicit PacedYield(platform::Yield& inner,
                         std::chrono::milliseconds interval = std::chrono::milliseconds(20));
     void yield() override;
+    bool cancelRequested() override;
+    void programStarted(std::string_view name) override;
+    void programEnded() override;
 
 private:
     platform::Yield& inner_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,41 @@ INSTANTIATE_TEST_SUITE_P(
         SpoilingCase{"QwkByteChanged", PacketKind::Qwk,
                      "printf X | dd of=\"$stage/TESTBW.Msg\" bs=1 count=1 conv=notrunc 2>/dev/null", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user stops a close archiver that hangs after writing part of the
+// packet: the wait tells the gui what runs, and nothing is lost or replaced.
+TEST_F(SaveReplies, ACancelledPackKeepsTheRepliesAndTheOldPacket)
+{
+    struct CancelOnceWritten final : platform::CancellableYield {
+        fs::path marker;
+        std::vector<std::string> events;
+        void yield() override {}
+        bool cancelRequested() override { return fs::exists(marker); }
+        void programStarted(std::string_view name) override { events.emplace_back(name); }
+        void programEnded() override { events.emplace_back("ended"); }
+    } cancelling;
+    cancelling.marker = dir_.path() / "STARTED";
+    const fs::path replyDir = fixture::makeReplyDir(dir_, {{.file = "1.001", .text = "keep me"}});
+    dir_.write("replies/TESTBW.New", "the old packet");
+    const fs::path script = dir_.write("bin/hangpack", "#!/bin/sh\nprintf PK > \"$1\"\ntouch '" +
+                                                           cancelling.marker.string() +
+                                                           "'\nsleep 60 &\nwait\n");
+    fs::permissions(script, fs::perms::owner_all);
+
+    const auto before = std::chrono::steady_clock::now();
+    const SaveResult result = saveReplies(
+        request(replyDir, PacketKind::BlueWave, "TESTBW", script.string() + " %f %d"), prompter_,
+        cancelling);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(result.status, SaveStatus::Failed);
+    EXPECT_EQ(cancelling.events, (Names{"hangpack", "ended"}));
+    EXPECT_EQ(prompter_.texts(), Names{"Error Saving Replies"});
+    EXPECT_EQ(dir_.read("replies/TESTBW.New"), "the old packet");
+    EXPECT_EQ(fixture::entriesOf(folder_), Names{"TESTBW.New"});
+    EXPECT_EQ(dir_.read("TESTBW.rpy/1.001"), "keep me");
+    EXPECT_EQ(readReplies(replyDir / "TESTBW.Upl").size(), 1u);
+}
 
 // A packet is checked with the open template the caller names.
 TEST_F(SaveReplies, APacketThatCannotBeReadBackIsNotTaken)

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,7 @@
 #include "framework/template_dialog.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/qt_prompter.h"
 #include "qt_scripted_prompter.h"
 #include "settings/keys.h"
 #include "settings/settings.h"
@@ -59,6 +62,12 @@ void writeFile(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -341,6 +350,73 @@ private slots:
                                                  QStringLiteral("File Not Found")}));
         QVERIFY(app.frame()->children().isEmpty());
         app.frame()->close();
+    }
+
+    void aRunningArchiverShowsItselfAndStops_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    // A packet whose archiver hangs: the pointer is busy, the status line
+    // names the archiver, and the user stops it; nothing opens, nothing changes.
+    void aRunningArchiverShowsItselfAndStops()
+    {
+        QFETCH(bool, byEscape);
+        settled();
+        writeFile(path("src/TESTBW.INF"), "header");
+        const fs::path packet = path("mail/TESTBW.SU1");
+        platform::NoYield quiet;
+        const auto packed = platform::runAndWait(
+            {std::string(TQUZ_DIR) + "/tquz", packet.string(), path("src").string() + "/*.*", "-c"},
+            quiet);
+        QVERIFY(packed.started() && packed.exitStatus == 0);
+        const std::string bytes = readBytes(packet);
+        const fs::path hang = path("bin/slowzip");
+        writeFile(hang, "#!/bin/sh\nsleep 60 &\nwait\n");
+        fs::permissions(hang, fs::perms::owner_all);
+        store().set(settings::key::OpenZip, hang.string() + " %f %d");
+
+        gui::QtYield yield;
+        gui::CTarveloApp app(store(), prompter_, yield);
+        QVERIFY(app.initInstance({}));
+        gui::CMainFrame* frame = app.frame();
+        auto* cancel = frame->findChild<QPushButton*>(QStringLiteral("CancelRunningProgram"));
+        QVERIFY(cancel && cancel->isHidden());
+
+        QString shownWhileRunning;
+        bool busyWhileRunning = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!yield.programRunning() || cancel->isHidden())
+                return;
+            watch.stop();
+            shownWhileRunning = frame->statusBar()->currentMessage();
+            busyWhileRunning = QApplication::overrideCursor() &&
+                               QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            if (byEscape)
+                QTest::keyClick(frame, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+        watch.start();
+        const auto before = std::chrono::steady_clock::now();
+        QVERIFY(!app.openPacket(QString::fromStdString(packet.string())));
+
+        QVERIFY(std::chrono::steady_clock::now() - before < std::chrono::seconds(30));
+        QVERIFY2(shownWhileRunning.contains(QStringLiteral("Running slowzip")),
+                 qPrintable(shownWhileRunning));
+        QVERIFY(busyWhileRunning);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(cancel->isHidden());
+        QVERIFY(!frame->statusBar()->currentMessage().contains(QStringLiteral("slowzip")));
+        QVERIFY(prompter_.shown().isEmpty());
+        QVERIFY(frame->children().isEmpty());
+        QCOMPARE(readBytes(packet), bytes);
+        QCOMPARE(fs::directory_iterator(path("temp")) == fs::directory_iterator(), true);
+        frame->close();
     }
 
     void packetDialogsPreselectTheFilter_data()
