@@ -217,15 +217,19 @@ bool CTarveloApp::openCommandLine(const QString& given, const QString& path)
         tell(qs(app::text::notFound(given.toStdString())));
         return true;
     }
-    if (!unpackForOpening(path))
-        return false;
+    packets::UnpackResult result{};
+    if (!unpackForOpening(path, &result))
+        // Stopped by the user: that asked to open nothing, not to end the program.
+        return result == packets::UnpackResult::Cancelled && !ended_;
     openDocument(path);
     return true;
 }
 
-bool CTarveloApp::unpackForOpening(const QString& path)
+bool CTarveloApp::unpackForOpening(const QString& path, packets::UnpackResult* outcome)
 {
     const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
+    if (outcome)
+        *outcome = result;
     if (!ended_)
         return packets::archiverWasRun(result);
     // Exit was chosen during the archiver's wait: a document opened now would

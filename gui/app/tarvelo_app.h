@@ -85,7 +85,7 @@ private:
     bool openCommandLine(const QString& given, const QString& path);
     // Unpacks into current_; false when there is nothing to open, also when
     // the frame closed during the archiver's wait.
-    bool unpackForOpening(const QString& path);
+    bool unpackForOpening(const QString& path, packets::UnpackResult* outcome = nullptr);
     bool openDocument(const QString& path);
     std::unique_ptr<bluewave::CTarveloDoc> makeDocument();
     CBWaveView* addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);

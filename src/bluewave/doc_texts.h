@@ -47,6 +47,12 @@ inline constexpr std::string_view LastReadNotSaved =
 
 // The packet on disk is no longer the one that was opened; its status file
 // was kept beside it instead.
+// How an archiver's report names the private copy the last-read save writes.
+inline std::string rewrittenCopyOf(std::string_view packetName)
+{
+    return "the rewritten copy of " + std::string(packetName);
+}
+
 inline std::string lastReadKeptBeside(std::string_view file)
 {
     return "The Packet Has Changed Since It Was Opened.\r\nLast Read Pointers Saved In " +

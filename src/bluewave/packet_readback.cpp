@@ -171,12 +171,21 @@ std::unique_ptr<ScratchFolder> ScratchFolder::make(const fs::path& parent,
 Unpacked unpackToScratch(std::string_view openTemplate, const fs::path& archive,
                          const fs::path& parent, std::string_view nameTemplate,
                          platform::Prompter& prompter, platform::Yield& yield,
-                         std::unique_ptr<ScratchFolder>& scratch)
+                         std::unique_ptr<ScratchFolder>& scratch, const fs::path& shownAs)
 {
     scratch = ScratchFolder::make(parent, nameTemplate);
     if (!scratch)
         return Unpacked::Failed;
-    switch (packets::extractInto(openTemplate, archive, scratch->path(), prompter, yield)) {
+    const packets::ExtractOutcome outcome = packets::extractChecked(
+        openTemplate, archive, scratch->path(), packets::unpackLimit(0, scratch->path()), prompter,
+        yield);
+    if (outcome.run == packets::ArchiverRun::Failed) {
+        const std::string why = packets::failureText(
+            outcome, shownAs.empty() ? archive : shownAs, scratch->path());
+        if (!why.empty())
+            prompter.tell(why + ".", platform::Icon::Stop);
+    }
+    switch (outcome.run) {
     case packets::ArchiverRun::Ran:
         return Unpacked::Yes;
     case packets::ArchiverRun::NotFound:

@@ -69,10 +69,12 @@ enum class Unpacked {
 
 // Unpacks archive with the open template into a new scratch folder under
 // parent; the folder is handed back whatever the outcome (nullptr when it
-// could not be made).
+// could not be made). A failure is told naming shownAs when given: a
+// private copy's own name means nothing to the user.
 Unpacked unpackToScratch(std::string_view openTemplate, const std::filesystem::path& archive,
                          const std::filesystem::path& parent, std::string_view nameTemplate,
                          platform::Prompter& prompter, platform::Yield& yield,
-                         std::unique_ptr<ScratchFolder>& scratch);
+                         std::unique_ptr<ScratchFolder>& scratch,
+                         const std::filesystem::path& shownAs = {});
 
 } // namespace tarvelo::bluewave::readback

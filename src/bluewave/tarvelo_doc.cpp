@@ -648,7 +648,9 @@ bool CTarveloDoc::copyHoldsPacketAndStatus(const fs::path& packet, const fs::pat
     if (readback::unpackToScratch(openCommand_, packet, root, packets::kPacketDirTemplate,
                                   prompter_, yield_, before) != Unpacked::Yes ||
         readback::unpackToScratch(openCommand_, copy, root, packets::kPacketDirTemplate,
-                                  prompter_, yield_, after) != Unpacked::Yes)
+                                  prompter_, yield_, after,
+                                  text::rewrittenCopyOf(platform::fileNameOf(pathName()))) !=
+            Unpacked::Yes)
         return false;
     const fs::path xti = packetFile(".XTI");
     const std::string xtiName = xti.filename().string();

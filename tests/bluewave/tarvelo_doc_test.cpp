@@ -505,6 +505,12 @@ TEST_P(LastReadDamage, ThePacketStaysUntouched)
     EXPECT_EQ(testing::readFileBytes(packet), before);
     EXPECT_EQ(fixtureEntries(mail_), mailBefore); // no copy left behind
     EXPECT_TRUE(fs::exists(doc->packetDirectory()));
+    // the private copy's name would mean nothing to the user
+    for (const std::string& shown : prompter_.texts())
+        EXPECT_EQ(shown.find("~TQ"), std::string::npos) << shown;
+    if (std::string_view(GetParam().name) == "CutShort")
+        EXPECT_TRUE(prompter_.wasShown("tquz ended with status 1 while unpacking the rewritten copy of " +
+                                       packet.filename().string() + "."));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -355,8 +355,11 @@ private slots:
     void aRunningArchiverShowsItselfAndStops_data()
     {
         QTest::addColumn<bool>("byEscape");
-        QTest::newRow("Cancel button") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<bool>("onCommandLine");
+        QTest::newRow("Cancel button, File Open") << false << false;
+        QTest::newRow("Escape, File Open") << true << false;
+        // stopping the start-up packet opens nothing but keeps the program
+        QTest::newRow("Cancel button, command line") << false << true;
     }
 
     // A packet whose archiver hangs: the pointer is busy, the status line
@@ -364,6 +367,7 @@ private slots:
     void aRunningArchiverShowsItselfAndStops()
     {
         QFETCH(bool, byEscape);
+        QFETCH(bool, onCommandLine);
         settled();
         writeFile(path("src/TESTBW.INF"), "header");
         const fs::path packet = path("mail/TESTBW.SU1");
@@ -380,17 +384,15 @@ private slots:
 
         gui::QtYield yield;
         gui::CTarveloApp app(store(), prompter_, yield);
-        QVERIFY(app.initInstance({}));
-        gui::CMainFrame* frame = app.frame();
-        auto* cancel = frame->findChild<QPushButton*>(QStringLiteral("CancelRunningProgram"));
-        QVERIFY(cancel && cancel->isHidden());
-
         QString shownWhileRunning;
         bool busyWhileRunning = false;
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, [&] {
-            if (!yield.programRunning() || cancel->isHidden())
+            gui::CMainFrame* frame = app.frame();
+            auto* cancel = frame ? frame->findChild<QPushButton*>(QStringLiteral("CancelRunningProgram"))
+                                 : nullptr;
+            if (!yield.programRunning() || !cancel || cancel->isHidden())
                 return;
             watch.stop();
             shownWhileRunning = frame->statusBar()->currentMessage();
@@ -403,14 +405,21 @@ private slots:
         });
         watch.start();
         const auto before = std::chrono::steady_clock::now();
-        QVERIFY(!app.openPacket(QString::fromStdString(packet.string())));
+        const QString packetText = QString::fromStdString(packet.string());
+        if (onCommandLine) {
+            QVERIFY(app.initInstance({packetText}));
+        } else {
+            QVERIFY(app.initInstance({}));
+            QVERIFY(!app.openPacket(packetText));
+        }
 
         QVERIFY(std::chrono::steady_clock::now() - before < std::chrono::seconds(30));
         QVERIFY2(shownWhileRunning.contains(QStringLiteral("Running slowzip")),
                  qPrintable(shownWhileRunning));
         QVERIFY(busyWhileRunning);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(cancel->isHidden());
+        gui::CMainFrame* frame = app.frame();
+        QVERIFY(frame->findChild<QPushButton*>(QStringLiteral("CancelRunningProgram"))->isHidden());
         QVERIFY(!frame->statusBar()->currentMessage().contains(QStringLiteral("slowzip")));
         QVERIFY(prompter_.shown().isEmpty());
         QVERIFY(frame->children().isEmpty());
