@@ -44,9 +44,7 @@ bool notBuiltYet(int id)
 {
     switch (id) {
     case command::kFind:
-    case command::kRequestFiles:
     case command::kMessagesList:
-    case command::kOfflineConfig:
     case command::kAreasList:
     case kMessageExport:
         return true;
@@ -222,6 +220,9 @@ bool CBWaveView::updateCommand(CmdUI& ui)
             ui.enable(false);
         if (id == command::kRebuildIndices && !services_.rebuildIndices)
             ui.enable(false);
+        if ((id == command::kRequestFiles && !services_.requestFiles) ||
+            (id == command::kOfflineConfig && !services_.offlineConfig))
+            ui.enable(false);
         return true;
     }
     if (notBuiltYet(id)) {
@@ -264,6 +265,14 @@ bool CBWaveView::onCommand(int id)
     case command::kRebuildIndices:
         if (services_.rebuildIndices)
             services_.rebuildIndices(*doc_);
+        return true;
+    case command::kRequestFiles:
+        if (services_.requestFiles && doc_->packetKind() == bluewave::PacketKind::BlueWave)
+            services_.requestFiles(*doc_, this);
+        return true;
+    case command::kOfflineConfig:
+        if (services_.offlineConfig && doc_->packetKind() == bluewave::PacketKind::BlueWave)
+            services_.offlineConfig(*doc_, this);
         return true;
     case cmd::FileClose:
         closeWindow();

@@ -22,6 +22,7 @@ class Store;
 }
 
 class QPrinter;
+class QWidget;
 
 namespace tarvelo::gui {
 
@@ -40,6 +41,10 @@ struct ReadServices {
     std::function<void(bluewave::CTarveloDoc&)> rebuildIndices{};
     // Message / Get Tagline on the message shown; empty: the command is disabled.
     std::function<void(bluewave::CTarveloDoc&)> getTagline{};
+    // File / Request Files and BW Offline Config on the packet of a Read
+    // Window (Blue Wave packets); empty: the command is disabled.
+    std::function<void(bluewave::CTarveloDoc&, QWidget* owner)> requestFiles{};
+    std::function<void(bluewave::CTarveloDoc&, QWidget* owner)> offlineConfig{};
     // Scroll Lock's light; empty: the keyboard's own.
     std::function<bool()> scrollLock{};
 };

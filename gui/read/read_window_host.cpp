@@ -19,10 +19,13 @@ void ReadWindowHost::openReplyWindow(bluewave::CTarveloDoc& doc, reading::ReplyM
         openReply_(doc, mode, storedReply);
 }
 
-reading::RepliesDialogResult ReadWindowHost::runRepliesDialog(bluewave::CTarveloDoc&,
-                                                              std::uint32_t, std::int32_t)
+reading::RepliesDialogResult ReadWindowHost::runRepliesDialog(bluewave::CTarveloDoc& doc,
+                                                              std::uint32_t replyCount,
+                                                              std::int32_t currentIndex)
 {
-    return {};
+    if (!repliesDialog_)
+        return {};
+    return repliesDialog_(doc, replyCount, currentIndex);
 }
 
 void ReadWindowHost::scrollMessageText(bluewave::CTarveloDoc& doc, reading::ScrollPage page)

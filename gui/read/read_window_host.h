@@ -2,8 +2,7 @@
 // The reading engine's window host for the Read Windows: new windows on a
 // packet come from the application (which makes documents with their
 // hooks), the message text pages of a packet's own window, and the wait
-// cursor, and the Write Windows. The Replies dialog comes with later work;
-// until then its call does nothing (its command stays disabled).
+// cursor, the Write Windows and the Replies dialog (empty: it answers Cancel).
 
 #include <functional>
 
@@ -21,7 +20,12 @@ public:
     using OpenReply = std::function<void(bluewave::CTarveloDoc& doc, reading::ReplyMode mode,
                                          std::uint32_t storedReply)>;
 
+    // The Replies dialog over doc's stored replies.
+    using RepliesDialog = std::function<reading::RepliesDialogResult(
+        bluewave::CTarveloDoc& doc, std::uint32_t replyCount, std::int32_t currentIndex)>;
+
     explicit ReadWindowHost(OpenWindow open = {}) : open_(std::move(open)) {}
+    void setRepliesDialog(RepliesDialog dialog) { repliesDialog_ = std::move(dialog); }
     void setOpenWindow(OpenWindow open) { open_ = std::move(open); }
     void setOpenReply(OpenReply open) { openReply_ = std::move(open); }
 
@@ -37,6 +41,7 @@ public:
 private:
     OpenWindow open_;
     OpenReply openReply_;
+    RepliesDialog repliesDialog_;
 };
 
 } // namespace tarvelo::gui
