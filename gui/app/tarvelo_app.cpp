@@ -376,8 +376,8 @@ void CTarveloApp::deletePacketFiles(const QStringList& files)
     std::vector<fs::path> paths;
     for (const QString& file : files)
         paths.emplace_back(file.toStdString());
-    if (app::deleteFiles(paths))
-        tell(qs(app::text::CommandFailed), platform::Icon::Stop);
+    if (const auto failed = app::deleteFiles(paths))
+        tell(qs(app::text::cannotDeleteFile(failed->string())), platform::Icon::Stop);
 }
 
 void CTarveloApp::openRecent(int index)

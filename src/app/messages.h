@@ -23,5 +23,10 @@ inline constexpr std::string_view ArchiverBusy =
 
 inline std::string notFound(std::string_view path) { return std::string(path) + " Not Found"; }
 inline std::string deleteFile(std::string_view path) { return "Delete " + std::string(path); }
+// Delete Packets stops at the first file it cannot remove; the user learns which.
+inline std::string cannotDeleteFile(std::string_view path)
+{
+    return std::string(CommandFailed) + "\r\nCannot Delete " + std::string(path);
+}
 
 } // namespace tarvelo::app::text

@@ -38,6 +38,11 @@ inline std::string changedPacketNotDeleted(std::string_view packet)
 {
     return "The Packet Has Changed Since It Was Opened.\r\nIt Was Not Deleted: " + std::string(packet);
 }
+inline std::string replyDirectoryInUse(std::string_view dir)
+{
+    return std::string(ReplyDirectoryInUse) + "\r\n" + std::string(dir);
+}
+
 inline std::string cannotDeletePacket(std::string_view packet)
 {
     return std::string(CannotDelete) + " " + std::string(packet);

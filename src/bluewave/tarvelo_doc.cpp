@@ -296,7 +296,8 @@ bool CTarveloDoc::makeReplyDirectory()
     // take our replies with it.
     replyLock_ = platform::DirectoryLock::acquire(replyDir_);
     if (!replyLock_) {
-        prompter_.tell(std::string(text::ReplyDirectoryInUse), Icon::Stop, replyDir_.string());
+        // The path in the text: a caption cuts it short.
+        prompter_.tell(text::replyDirectoryInUse(replyDir_.string()), Icon::Stop);
         return false;
     }
     return true;

@@ -16,6 +16,8 @@
 #include "bluewave/doc_texts.h"
 #include "bluewave/packet_files.h"
 #include "doc_fixture.h"
+#include "platform/dir_lock.h"
+#include "platform/temp_names.h"
 
 namespace tarvelo::bluewave {
 namespace {
@@ -163,6 +165,23 @@ TEST_F(PacketDocument, MissingFtiIsReportedAndLeavesNoReplyDirectory)
 
 // Regression: an archive that held no packet files was reported as
 // "Can't Find <temp dir>/.FTI", a name made from the empty packet id.
+// Another running copy of the program holds the packet's reply directory.
+// The path goes in the text: a caption would cut it short.
+TEST_F(PacketDocument, AReplyDirectoryInUseIsNamedInTheText)
+{
+    const fs::path packet = makePacket();
+    const fs::path replyDir = root_ / (packet.stem().string() + ".rpy");
+    ASSERT_TRUE(platform::makePrivateDirectory(replyDir));
+    const auto held = platform::DirectoryLock::acquire(replyDir);
+    ASSERT_TRUE(held);
+
+    prompter_.clearShown();
+    EXPECT_FALSE(open(packet));
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text, "Reply Directory In Use\r\n" + replyDir.string());
+    EXPECT_EQ(prompter_.shown()[0].caption, "");
+}
+
 TEST_F(PacketDocument, AnArchiveWithoutPacketFilesNamesThePacket)
 {
     const fs::path whole = makePacket();

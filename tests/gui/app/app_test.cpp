@@ -531,7 +531,8 @@ private slots:
         QCOMPARE(prompter_.shown(), (QStringList{QStringLiteral("Delete Selected Packets ?")}));
         prompter_.answerNext(platform::Answer::Yes);
         app.deletePacketFiles({full("mail/gone.su1"), full("mail/keep.su1")});
-        QCOMPARE(prompter_.shown().last(), QStringLiteral("Command failed."));
+        QCOMPARE(prompter_.shown().last(),
+                 QStringLiteral("Command failed.\r\nCannot Delete ") + full("mail/gone.su1"));
         QVERIFY(fs::exists(path("mail/keep.su1")));
         app.frame()->close();
     }
