@@ -168,6 +168,21 @@ std::unique_ptr<ScratchFolder> ScratchFolder::make(const fs::path& parent,
     return std::unique_ptr<ScratchFolder>(new ScratchFolder(*path));
 }
 
+namespace {
+
+// The archiver's words name the copy by its path; the user knows the packet.
+std::string replacedEverywhere(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
 Unpacked unpackToScratch(std::string_view openTemplate, const fs::path& archive,
                          const fs::path& parent, std::string_view nameTemplate,
                          platform::Prompter& prompter, platform::Yield& yield,
@@ -180,10 +195,15 @@ Unpacked unpackToScratch(std::string_view openTemplate, const fs::path& archive,
         openTemplate, archive, scratch->path(), packets::unpackLimit(0, scratch->path()), prompter,
         yield);
     if (outcome.run == packets::ArchiverRun::Failed) {
-        const std::string why = packets::failureText(
-            outcome, shownAs.empty() ? archive : shownAs, scratch->path());
+        packets::ExtractOutcome told = outcome;
+        if (!shownAs.empty())
+            told.archiverSaid = replacedEverywhere(
+                replacedEverywhere(told.archiverSaid, archive.string(), shownAs.string()),
+                archive.filename().string(), shownAs.string());
+        const std::string why =
+            packets::failureText(told, shownAs.empty() ? archive : shownAs, scratch->path());
         if (!why.empty())
-            prompter.tell(why + ".", platform::Icon::Stop);
+            prompter.tell(why + "." + packets::archiverReport(told), platform::Icon::Stop);
     }
     switch (outcome.run) {
     case packets::ArchiverRun::Ran:

@@ -207,11 +207,30 @@ private:
     GrowthWatch growth_;
 };
 
+// The last non-empty line, control characters blanked, kept short: it goes
+// into a message box.
+std::string lastLine(std::string_view output)
+{
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r' ||
+                               output.back() == ' ' || output.back() == '\t'))
+        output.remove_suffix(1);
+    const auto start = output.find_last_of("\r\n");
+    std::string line(output.substr(start == std::string_view::npos ? 0 : start + 1));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    constexpr std::size_t kLongest = 240;
+    if (line.size() > kLongest)
+        line = line.substr(0, kLongest) + "...";
+    return line;
+}
+
 void judgeEnd(const platform::StartResult& end, const ExtractWatch& watch,
               ExtractOutcome& outcome)
 {
     outcome.exitStatus = end.exitStatus;
     outcome.signal = end.signal;
+    outcome.archiverSaid = lastLine(end.errorOutput);
     if (watch.cancelled())
         outcome.failure = ExtractFailure::Cancelled;
     else if (watch.passedLimit())
@@ -301,6 +320,19 @@ std::string failureText(const ExtractOutcome& outcome, const fs::path& archive,
     return {};
 }
 
+std::string archiverReport(const ExtractOutcome& outcome)
+{
+    switch (outcome.failure) {
+    case ExtractFailure::ExitStatus:
+    case ExtractFailure::Signal:
+    case ExtractFailure::NotWhole:
+        break;
+    default:
+        return {};
+    }
+    return outcome.archiverSaid.empty() ? std::string() : "\r\n" + outcome.archiverSaid;
+}
+
 namespace {
 
 ArchiverRun extractTelling(std::string_view openTemplate, const fs::path& archive,
@@ -309,7 +341,8 @@ ArchiverRun extractTelling(std::string_view openTemplate, const fs::path& archiv
 {
     const ExtractOutcome outcome = extractChecked(openTemplate, archive, dir, limit, prompter, yield);
     if (outcome.run == ArchiverRun::Failed)
-        prompter.tell(failureText(outcome, archive, dir) + ".", platform::Icon::Stop);
+        prompter.tell(failureText(outcome, archive, dir) + "." + archiverReport(outcome),
+                      platform::Icon::Stop);
     return outcome.run;
 }
 

@@ -84,6 +84,7 @@ struct ExtractOutcome {
     int signal = 0;
     std::string damagedFile;
     UnpackLimit limit;
+    std::string archiverSaid; // the last line it wrote to stderr, if any
 };
 
 // Runs an open template on archive with dir as %d, held to limit: a zip
@@ -101,6 +102,10 @@ ExtractOutcome extractChecked(std::string_view openTemplate, const std::filesyst
 // The failure of an outcome as a sentence without its ending.
 std::string failureText(const ExtractOutcome& outcome, const std::filesystem::path& archive,
                         const std::filesystem::path& dir);
+
+// The archiver's own last words on a failure, as a line to add after the
+// sentence ("\r\n" and the line); empty when it said nothing.
+std::string archiverReport(const ExtractOutcome& outcome);
 
 // extractChecked that tells a failure itself (the sentence and a full stop,
 // Stop icon) and answers Failed. Without a store the default limit applies.

@@ -70,7 +70,7 @@ UnpackResult unpack(const fs::path& packet, const settings::Store& store,
         return UnpackResult::ArchiverNotStarted;
     case ArchiverRun::Failed:
         prompter.tell(failureText(outcome, packet, current.tempDirectory) +
-                          std::string(text::PacketLeftAsItIs),
+                          std::string(text::PacketLeftAsItIs) + archiverReport(outcome),
                       platform::Icon::Stop);
         discardDirectory(current);
         return UnpackResult::ArchiverFailed;

@@ -237,7 +237,7 @@ void closeInheritedFds(int keepFd, int maxFd)
 }
 
 // Runs in the child; never returns.
-[[noreturn]] void execChild(const ExecPlan& plan, int reportFd)
+[[noreturn]] void execChild(const ExecPlan& plan, int reportFd, int errFd = -1)
 {
     sigset_t none;
     sigemptyset(&none);
@@ -250,6 +250,14 @@ void closeInheritedFds(int keepFd, int maxFd)
         if (moved < 0)
             ::_exit(127);
         reportFd = moved;
+    }
+    // stderr into the caller's pipe, so a failure can be told in the
+    // archiver's own words
+    if (errFd >= 0) {
+        if (errFd == 2)
+            ::fcntl(2, F_SETFD, 0);
+        else if (::dup2(errFd, 2) < 0)
+            ::_exit(127);
     }
     closeInheritedFds(reportFd, plan.maxFd);
     // An archiver that stops to ask ("overwrite?") must not wait for a
@@ -341,6 +349,13 @@ int makePlan(const std::vector<std::string>& argv, const fs::path& workDir, Exec
     plan.workDir = workDir.string();
     plan.seal();
     return 0;
+}
+
+StartResult failedStart(int code)
+{
+    StartResult result;
+    result.errorCode = code;
+    return result;
 }
 
 void sleepMilliseconds(long ms)
@@ -479,25 +494,44 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
 {
     ExecPlan plan;
     if (const int code = makePlan(argv, workDir, plan))
-        return {code};
+        return failedStart(code);
     Pipe report;
     if (report.error())
-        return {startCodeForErrno(report.error())};
+        return failedStart(startCodeForErrno(report.error()));
+    Pipe errors;
+    if (errors.error())
+        return failedStart(startCodeForErrno(errors.error()));
+    ::fcntl(errors.readFd(), F_SETFL, ::fcntl(errors.readFd(), F_GETFL) | O_NONBLOCK);
 
     const pid_t pid = ::fork();
     if (pid < 0)
-        return {startCodeForErrno(errno)};
+        return failedStart(startCodeForErrno(errno));
     if (pid == 0) {
         ::setpgid(0, 0);
         ::close(report.readFd());
-        execChild(plan, report.writeFd());
+        execChild(plan, report.writeFd(), errors.writeFd());
     }
     // Both sides set the group, so a stop right after fork cannot miss it.
     ::setpgid(pid, pid);
     report.closeWrite();
+    errors.closeWrite();
+    std::string errorOutput;
+    // Keeps the last few kilobytes; a chatty program never blocks on a full pipe.
+    const auto drainErrors = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(errors.readFd(), buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            errorOutput.append(buffer, static_cast<std::size_t>(n));
+            constexpr std::size_t kKept = 4096;
+            if (errorOutput.size() > 2 * kKept)
+                errorOutput.erase(0, errorOutput.size() - kKept);
+        }
+    };
     if (const int code = readChildReport(report.readFd())) {
         waitBlocking(pid);
-        return {code};
+        return failedStart(code);
     }
 
     StartResult result;
@@ -513,6 +547,7 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
             status = waitBlocking(pid);
             done = status < 0 ? -1 : pid;
         }
+        drainErrors();
         if (done == pid) {
             result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -525,6 +560,7 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
         yield.yield();
         sleepMilliseconds(10);
     }
+    result.errorOutput = std::move(errorOutput);
     return result;
 }
 
@@ -532,16 +568,16 @@ StartResult startDetached(const std::vector<std::string>& argv, const fs::path& 
 {
     ExecPlan plan;
     if (const int code = makePlan(argv, workDir, plan))
-        return {code};
+        return failedStart(code);
     Pipe report;
     if (report.error())
-        return {startCodeForErrno(report.error())};
+        return failedStart(startCodeForErrno(report.error()));
 
     // Double fork: the middle process exits at once and is reaped here, the
     // program itself becomes init's child, so no zombie is ever left behind.
     const pid_t middle = ::fork();
     if (middle < 0)
-        return {startCodeForErrno(errno)};
+        return failedStart(startCodeForErrno(errno));
     if (middle == 0) {
         ::close(report.readFd());
         const pid_t grandchild = ::fork();
@@ -556,7 +592,7 @@ StartResult startDetached(const std::vector<std::string>& argv, const fs::path& 
     report.closeWrite();
     waitBlocking(middle);
     if (const int code = readChildReport(report.readFd()))
-        return {code};
+        return failedStart(code);
     return {};
 }
 

@@ -68,6 +68,7 @@ struct StartResult {
     int exitStatus = -1;      // run-and-wait only; -1 when killed by a signal
     int signal = 0;           // run-and-wait only; the signal that ended it
     bool stopped = false;     // run-and-wait only; a RunWatch asked to stop it
+    std::string errorOutput;  // run-and-wait only; the end of what it wrote to stderr
     bool started() const { return errorCode == 0; }
     bool endedCleanly() const { return started() && exitStatus == 0; }
 };

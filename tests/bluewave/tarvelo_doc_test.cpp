@@ -527,9 +527,13 @@ TEST_P(LastReadDamage, ThePacketStaysUntouched)
     // the private copy's name would mean nothing to the user
     for (const std::string& shown : prompter_.texts())
         EXPECT_EQ(shown.find("~TQ"), std::string::npos) << shown;
-    if (std::string_view(GetParam().name) == "CutShort")
-        EXPECT_TRUE(prompter_.wasShown("tquz ended with status 1 while unpacking the rewritten copy of " +
-                                       packet.filename().string() + "."));
+    if (std::string_view(GetParam().name) == "CutShort") {
+        const std::string copy = "the rewritten copy of " + packet.filename().string();
+        const std::vector<std::string> texts = prompter_.texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0].rfind("tquz ended with status 1 while unpacking " + copy + ".\r\ntquz: ", 0), 0u)
+            << texts[0];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

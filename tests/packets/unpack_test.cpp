@@ -322,6 +322,7 @@ struct FailedCase {
     const char* name;
     std::string standIn;  // script body
     std::string message;
+    std::string said{};   // the archiver's last stderr line, told after the sentence
 };
 
 void PrintTo(const FailedCase& c, std::ostream* os) { *os << c.name; }
@@ -340,7 +341,8 @@ TEST_P(UnpackThatFails, OpensNothingAndLeavesThePacketAsItIs)
     EXPECT_FALSE(archiverWasRun(result));
     ASSERT_EQ(prompter_.shown().size(), 1u);
     EXPECT_EQ(prompter_.shown()[0].text,
-              GetParam().message + "; the packet was not opened and is left as it is.");
+              GetParam().message + "; the packet was not opened and is left as it is." +
+                  (GetParam().said.empty() ? "" : "\r\n" + GetParam().said));
     EXPECT_EQ(prompter_.shown()[0].icon, platform::Icon::Stop);
     EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
     EXPECT_TRUE(current_.tempDirectory.empty());
@@ -354,6 +356,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedCase{"ExitStatusAfterHalfTheFiles", "printf header > \"$2/TESTBW.INF\"\nexit 2\n",
                    "badzip ended with status 2 while unpacking TESTBW.SU1"},
+        FailedCase{"ExitStatusInItsOwnWords",
+                   "printf 'working\\n' >&2\n"
+                   "printf 'badzip: TESTBW.DAT: No space left on device\\033\\n\\n' >&2\nexit 1\n",
+                   "badzip ended with status 1 while unpacking TESTBW.SU1",
+                   "badzip: TESTBW.DAT: No space left on device "},
         FailedCase{"EndedBySignal", "printf header > \"$2/TESTBW.INF\"\nkill -9 $$\n",
                    "badzip was ended by signal 9 while unpacking TESTBW.SU1"},
         FailedCase{"FileMissing", "printf header > \"$2/TESTBW.INF\"\n",
