@@ -16,6 +16,25 @@
 
 namespace tarvelo::gui {
 
+namespace {
+QHash<QString, TemplateDialog::ControlFactory>& controlFactories()
+{
+    static QHash<QString, TemplateDialog::ControlFactory> factories;
+    return factories;
+}
+} // namespace
+
+bool TemplateDialog::registerControlClass(const QString& cls, ControlFactory factory)
+{
+    if (!factory)
+        return false;
+    auto& factories = controlFactories();
+    const QString key = cls.toLower();
+    if (!factories.contains(key))
+        factories.insert(key, factory);
+    return true;
+}
+
 TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -49,6 +68,10 @@ void TemplateDialog::build(const DialogTemplate& t)
 
 QWidget* TemplateDialog::makeControl(const ControlDef& def)
 {
+    if (const ControlFactory factory = controlFactories().value(def.cls.toLower())) {
+        if (QWidget* w = factory(def, *this))
+            return w;
+    }
     if (def.cls == QLatin1String("edit")) {
         auto* edit = new QLineEdit(def.text, this);
         if (def.style.contains(QLatin1String("number")))

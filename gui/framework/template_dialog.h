@@ -35,6 +35,12 @@ public:
     // The property that carries a control's id, for tests and lookups.
     static constexpr const char* kIdProperty = "controlId";
 
+    // A control class of the program's own (VList) is made by the factory
+    // registered for its name, matched without regard to case. A second
+    // registration of a name keeps the first; true when the name is registered.
+    using ControlFactory = QWidget* (*)(const ControlDef& def, TemplateDialog& dialog);
+    static bool registerControlClass(const QString& cls, ControlFactory factory);
+
 protected:
     // OK pressed: validate and exchange, return false to stay open.
     virtual bool onOk() { return true; }
