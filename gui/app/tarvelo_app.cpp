@@ -25,6 +25,7 @@
 #include "chrome/lock_keys.h"
 #include "chrome/main_frame.h"
 #include "chrome/tool_box.h"
+#include "chrome/vlist.h"
 #include "framework/font_records.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
@@ -32,6 +33,10 @@
 #include "packets/archiver.h"
 #include "packets/temp_dirs.h"
 #include "read/bwave_view.h"
+#include "replies/rep_doc.h"
+#include "upload/file_requests_dialog.h"
+#include "upload/offline_config_dialog.h"
+#include "upload/replies_dialog.h"
 #include "write/tagline_dialog.h"
 #include "reading/messages.h"
 #include "platform/files.h"
@@ -134,6 +139,15 @@ void CTarveloApp::connectReadServices()
     readServices_.getTagline = [this](bluewave::CTarveloDoc& doc) {
         getTagline(frame_.get(), settings_, doc.messageText());
     };
+    readServices_.requestFiles = [](bluewave::CTarveloDoc& doc, QWidget* owner) {
+        requestFiles(doc.packetDirectory(), doc.replyDirectory(), doc.packetId(), owner);
+    };
+    readServices_.offlineConfig = [](bluewave::CTarveloDoc& doc, QWidget* owner) {
+        offlineConfig(doc.packetDirectory(), doc.replyDirectory(), doc.packetId(), owner);
+    };
+    readHost_.setRepliesDialog([this](bluewave::CTarveloDoc& doc, std::uint32_t, std::int32_t currentIndex) {
+        return runRepliesDialog(settings_, doc, currentIndex, frame_.get());
+    });
 }
 
 void CTarveloApp::connectWriteServices()
@@ -144,6 +158,12 @@ void CTarveloApp::connectWriteServices()
     };
     writeServices_.printer = readServices_.printer;
     writeServices_.printerFont = readServices_.printerFont;
+    writeServices_.requestFiles = [](replies::CBWRepDoc& doc, QWidget* owner) {
+        requestFiles(doc.packetDirectory(), doc.replyDirectory(), doc.packetId(), owner);
+    };
+    writeServices_.offlineConfig = [](replies::CBWRepDoc& doc, QWidget* owner) {
+        offlineConfig(doc.packetDirectory(), doc.replyDirectory(), doc.packetId(), owner);
+    };
 }
 
 CTarveloApp::~CTarveloApp()
@@ -169,6 +189,7 @@ bool CTarveloApp::initInstance(const QStringList& args)
     userKeys_ = app::loadUserKeys(settings_);
     if (app::isFirstRun(settings_))
         showWelcome();
+    registerVListClass();
     app::recoverAndSweep(settings_, prompter_, yield_);
     qApp->installEventFilter(this);
     return packet.isEmpty() || openCommandLine(given, packet);

@@ -1,12 +1,22 @@
 #include "read/ansi_handover.h"
 
 #include "bluewave/doc_files.h"
+#include "bluewave/tarvelo_doc.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "reading/message_text.h"
 
 namespace tarvelo::reading {
 
 namespace docfile = bluewave::docfile;
+
+std::string viewerText(const bluewave::CTarveloDoc& doc)
+{
+    const auto& pos = doc.position();
+    if (pos.repliesList || pos.area.total() == 0)
+        return doc.messageText();
+    return crLfLineEnds(packetText(doc, openMessageTexts(doc), pos.header));
+}
 
 AnsiHandover handOverToViewer(const std::filesystem::path& packetDir, std::string_view text,
                               std::string_view viewer)

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace tarvelo::bluewave {
+class CTarveloDoc;
+}
+
 namespace tarvelo::reading {
 
 inline constexpr std::string_view kAnsiHandoverName = "View.Ans";
@@ -16,6 +20,12 @@ struct AnsiHandover {
     std::filesystem::path file;
     int errorCode = 0; // the start failure, for platform::startErrorText
 };
+
+// What the viewer is given: the message as the packet holds it, with CR LF
+// line ends (a QWK 0xE3 included) and nothing else changed. The window's
+// text is broken at 80 columns, and ANSI art has longer rows (its escape
+// codes take room). A stored reply, or a list without messages, as shown.
+std::string viewerText(const bluewave::CTarveloDoc& doc);
 
 // Writes text (CP437 bytes as they are) and CR LF to View.Ans, replacing
 // what stands there, never writing through a link; then starts viewer (a

@@ -17,8 +17,12 @@
 #include "packets/archiver.h"
 #include "platform/process.h"
 #include "read/ansi_handover.h"
+#include "read/areas_dialog.h"
 #include "read/display_text.h"
+#include "read/export_file.h"
+#include "read/find_dialog.h"
 #include "read/header_view.h"
+#include "read/messages_dialog.h"
 #include "read/msg_text_view.h"
 #include "read/read_services.h"
 #include "reading/commands.h"
@@ -38,20 +42,6 @@ constexpr int kViewAnsi = 50035;
 constexpr int kSavePosition = 50043;
 constexpr int kMessageExport = 50000;
 constexpr int kGetTagline = 50034;
-
-// Commands whose dialogs or windows come with later work.
-bool notBuiltYet(int id)
-{
-    switch (id) {
-    case command::kFind:
-    case command::kMessagesList:
-    case command::kAreasList:
-    case kMessageExport:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isNavigation(int id)
 {
@@ -216,8 +206,6 @@ bool CBWaveView::updateCommand(CmdUI& ui)
         ui.setCheck(state->checked);
         if (!state->text.empty())
             ui.setText(QString::fromStdString(state->text));
-        if (notBuiltYet(id))
-            ui.enable(false);
         if (id == command::kRebuildIndices && !services_.rebuildIndices)
             ui.enable(false);
         if ((id == command::kRequestFiles && !services_.requestFiles) ||
@@ -225,15 +213,17 @@ bool CBWaveView::updateCommand(CmdUI& ui)
             ui.enable(false);
         return true;
     }
-    if (notBuiltYet(id)) {
-        ui.enable(false);
-        return true;
-    }
     switch (id) {
     case command::kPageDown:
     case command::kPageUp:
     case cmd::FileClose:
     case kViewFont:
+    case command::kFind:
+    case command::kMessagesList:
+    case command::kAreasList:
+        return true;
+    case kMessageExport:
+        ui.enable(doc_->position().area.total() > 0);
         return true;
     case kSavePosition:
         ui.enable(!placementWidget()->isMinimized());
@@ -266,6 +256,9 @@ bool CBWaveView::onCommand(int id)
         if (services_.rebuildIndices)
             services_.rebuildIndices(*doc_);
         return true;
+    case command::kAreasList:
+        runAreasDialog(*doc_, services_.navigator, services_.settings, this);
+        return true;
     case command::kRequestFiles:
         if (services_.requestFiles && doc_->packetKind() == bluewave::PacketKind::BlueWave)
             services_.requestFiles(*doc_, this);
@@ -282,6 +275,18 @@ bool CBWaveView::onCommand(int id)
         return true;
     case kViewAnsi:
         viewAnsi();
+        return true;
+    case command::kMessagesList:
+        // A Replies list has the Replies dialog instead.
+        if (!services_.navigator.execute(*doc_, id))
+            listMessages(this, services_, *doc_);
+        return true;
+    case command::kFind:
+        findMessages(this, services_, *doc_);
+        return true;
+    case kMessageExport:
+        if (doc_->position().area.total() > 0)
+            exportShownMessage(this, services_, *doc_);
         return true;
     case kSavePosition:
         savePosition();
@@ -321,7 +326,8 @@ void CBWaveView::applyReadFont(const QFont& font)
 void CBWaveView::viewAnsi()
 {
     const std::string viewer = services_.settings.get(settings::key::AnsiViewer);
-    const auto handover = reading::handOverToViewer(doc_->packetDirectory(), doc_->messageText(), viewer);
+    const auto handover =
+        reading::handOverToViewer(doc_->packetDirectory(), reading::viewerText(*doc_), viewer);
     using Outcome = reading::AnsiHandover::Outcome;
     if (handover.outcome == Outcome::CannotWrite)
         services_.prompter.tell(std::string(bluewave::text::CannotCreateTempFile),

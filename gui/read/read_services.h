@@ -5,6 +5,7 @@
 // it is used.
 
 #include <QFont>
+#include <QString>
 
 #include <functional>
 
@@ -47,6 +48,9 @@ struct ReadServices {
     std::function<void(bluewave::CTarveloDoc&, QWidget* owner)> offlineConfig{};
     // Scroll Lock's light; empty: the keyboard's own.
     std::function<bool()> scrollLock{};
+    // The file an export is added to, offered start (a path) first; an
+    // empty answer cancels. Empty: a save-file dialog.
+    std::function<QString(QWidget* owner, const QString& start)> chooseExportFile{};
 };
 
 } // namespace tarvelo::gui

@@ -1,5 +1,8 @@
 #include "upload/requests.h"
 
+#include <algorithm>
+
+#include "bluewave/packet_files.h"
 #include "platform/files.h"
 #include "upload/file_io.h"
 #include "upload/upl_file.h"
@@ -159,6 +162,35 @@ OfflineConfig offlineConfigFromInf(const bluewave::InfHeader& inf)
     // bit means nothing in the .INF.
     config.flags = inf.userFlags() & kInfDoorFlags;
     return config;
+}
+
+OfflineConfigStart loadOfflineConfig(const fs::path& packetDir, const fs::path& replyDir,
+                                     std::string_view packetId)
+{
+    OfflineConfigStart start;
+    const auto inf = bluewave::readInf(bluewave::packetFile(packetDir, packetId, ".INF"));
+    if (inf) {
+        for (const bluewave::InfArea& area : inf->areas)
+            start.areas.push_back({area.areaNumber(), area.echoTag(), area.title(), false});
+    }
+
+    if (auto pdq = readPdq(replyDirFile(replyDir, packetId, ext::Pdq))) {
+        start.config = std::move(*pdq);
+        start.areasFromPdq = (start.config.flags & door_flag::kAreaChanges) != 0;
+    } else if (inf) {
+        start.config = offlineConfigFromInf(inf->header);
+    }
+
+    const auto& tags = start.config.areaTags;
+    if (start.areasFromPdq) {
+        for (ConfigArea& area : start.areas)
+            area.active = std::find(tags.begin(), tags.end(), area.tag) != tags.end();
+    } else {
+        const auto mix = bluewave::readMix(bluewave::packetFile(packetDir, packetId, ".MIX"));
+        for (ConfigArea& area : start.areas)
+            area.active = bluewave::findMix(mix, area.number).has_value();
+    }
+    return start;
 }
 
 bool saveOfflineConfig(const fs::path& replyDir, std::string_view packetId,

@@ -112,6 +112,29 @@ bool writePdq(const std::filesystem::path& pdq, const OfflineConfig& config);
 // yet: password, its use, the door flags, keywords, filters and macros.
 OfflineConfig offlineConfigFromInf(const bluewave::InfHeader& inf);
 
+// One entry of the Offline Configuration's Areas list.
+struct ConfigArea {
+    std::string number;
+    std::string tag;
+    std::string title;
+    bool active = false;
+};
+
+// What the Offline Configuration opens with: the .PDQ's settings, else the
+// .INF's; every .INF area, active as the .PDQ's area records say when the
+// last configuration changed areas, else when the .MIX lists it.
+struct OfflineConfigStart {
+    OfflineConfig config;
+    std::vector<ConfigArea> areas; // the board's order
+    // The .PDQ carries area records: saving again must keep them, or the
+    // board would never hear of the areas chosen before.
+    bool areasFromPdq = false;
+};
+
+OfflineConfigStart loadOfflineConfig(const std::filesystem::path& packetDir,
+                                     const std::filesystem::path& replyDir,
+                                     std::string_view packetId);
+
 // Offline Configuration OK: the .PDQ, then the .UPL with its header when missing.
 bool saveOfflineConfig(const std::filesystem::path& replyDir, std::string_view packetId,
                        const bluewave::InfHeader& inf, const OfflineConfig& config);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "forge.h"
 #include "support/temp_dir.h"
 #include "upload_fixture.h"
 
@@ -135,6 +136,66 @@ TEST(OfflineConfig, InfFallbackUsesThePublishedUserFlagBits)
     ASSERT_TRUE(saveOfflineConfig(dir.path(), "TESTBW", inf, c));
     EXPECT_EQ(readPdq(dir / "TESTBW.Pdq")->macros[1], std::string(77, 'M'));
     EXPECT_EQ(fs::file_size(dir / "TESTBW.Upl"), 256u);
+}
+
+// Three areas; only 2 has mail, so only 2 is in the .MIX.
+void writeThreeAreaPacket(const fs::path& dir)
+{
+    forge::Packet p;
+    p.id = "TESTBW";
+    p.login = "John Doe";
+    p.areas = {{"1", "LOCAL", "Local"}, {"2", "FIDO_SYSOP", "Sysops"}, {"12", "TECH", "Technical"}};
+    forge::Message m;
+    m.area = "2";
+    m.from = "Alice";
+    m.to = "All";
+    m.subject = "Hi";
+    m.text = "Hello\n";
+    p.messages = {m};
+    forge::writeUnpacked(p, dir);
+}
+
+std::vector<std::string> activeTags(const OfflineConfigStart& start)
+{
+    std::vector<std::string> tags;
+    for (const ConfigArea& area : start.areas)
+        if (area.active)
+            tags.push_back(area.tag);
+    return tags;
+}
+
+TEST(OfflineConfig, OpensWithThePdqAreasOnlyWhenTheyWereChanged)
+{
+    testing::TempDir dir;
+    writeThreeAreaPacket(dir / "packet");
+    fs::create_directories(dir / "reply");
+
+    const OfflineConfigStart fresh = loadOfflineConfig(dir / "packet", dir / "reply", "TESTBW");
+    ASSERT_EQ(fresh.areas.size(), 3u);
+    EXPECT_EQ(fresh.areas[2].number, "12");
+    EXPECT_EQ(fresh.areas[2].title, "Technical");
+    EXPECT_EQ(activeTags(fresh), std::vector<std::string>{"FIDO_SYSOP"});
+    EXPECT_FALSE(fresh.areasFromPdq);
+
+    OfflineConfig changed = sampleConfig(); // LOCAL and FIDO_SYSOP, with area changes
+    changed.areaTags = {"TECH", "LOCAL"};
+    ASSERT_TRUE(writePdq(dir / "reply" / "TESTBW.Pdq", changed));
+    const OfflineConfigStart again = loadOfflineConfig(dir / "packet", dir / "reply", "TESTBW");
+    EXPECT_EQ(activeTags(again), (std::vector<std::string>{"LOCAL", "TECH"}));
+    EXPECT_TRUE(again.areasFromPdq);
+    EXPECT_EQ(again.config.password, "secret");
+
+    changed.flags = door_flag::kExpert; // settings only: the packet's areas start active
+    ASSERT_TRUE(writePdq(dir / "reply" / "TESTBW.Pdq", changed));
+    const OfflineConfigStart settingsOnly = loadOfflineConfig(dir / "packet", dir / "reply", "TESTBW");
+    EXPECT_EQ(activeTags(settingsOnly), std::vector<std::string>{"FIDO_SYSOP"});
+    EXPECT_FALSE(settingsOnly.areasFromPdq);
+    EXPECT_EQ(settingsOnly.config.flags, door_flag::kExpert);
+
+    const OfflineConfigStart nothing = loadOfflineConfig(dir / "none", dir / "none", "TESTBW");
+    EXPECT_TRUE(nothing.areas.empty());
+    EXPECT_TRUE(nothing.config.password.empty());
+    EXPECT_EQ(nothing.config.flags, 0);
 }
 
 } // namespace

@@ -563,10 +563,14 @@ void ReadWindowTest::commandStates()
     CBWaveView* window = f.open(p);
     QVERIFY(window);
 
-    // Dialogs and windows of later work stay disabled.
-    for (int id : {command::kRequestFiles, command::kOfflineConfig, command::kFind,
-                   command::kMessagesList, command::kAreasList, command::kRebuildIndices})
+    // Commands whose dialogs the application installs stay disabled without them;
+    // Rebuild Indices is for QWK packets.
+    for (int id : {command::kRequestFiles, command::kOfflineConfig, command::kRebuildIndices})
         QVERIFY2(!query(*window, id).enabled(), qPrintable(QString::number(id)));
+    f.services.requestFiles = [](bluewave::CTarveloDoc&, QWidget*) {};
+    f.services.offlineConfig = [](bluewave::CTarveloDoc&, QWidget*) {};
+    QVERIFY(query(*window, command::kRequestFiles).enabled());
+    QVERIFY(query(*window, command::kOfflineConfig).enabled());
     // Get Tagline needs its dialog, which the application installs.
     QVERIFY(!query(*window, 50034).enabled());
     f.services.getTagline = [](bluewave::CTarveloDoc&) {};
@@ -576,7 +580,8 @@ void ReadWindowTest::commandStates()
     for (int id : {command::kNextMessage, command::kPreviousMessage, command::kNextArea,
                    command::kPreviousArea, command::kPageDown, command::kPageUp,
                    command::kNewWindow, command::kMessageReply, command::kMessageEnter, 57602, 57607,
-                   50006, 50043})
+                   50006, 50043, command::kFind, command::kMessagesList, command::kAreasList,
+                   50000})
         QVERIFY2(query(*window, id).enabled(), qPrintable(QString::number(id)));
     QVERIFY(!query(*window, command::kSaveReplies).enabled());
     QVERIFY(!query(*window, command::kMoveToReplies).enabled());

@@ -1,0 +1,153 @@
+#include "reading/message_list.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "bluewave/doc_files.h"
+#include "bluewave/records.h"
+#include "bluewave/tarvelo_doc.h"
+#include "reading/list_index.h"
+
+namespace tarvelo::reading {
+
+namespace docfile = bluewave::docfile;
+using bluewave::FtiRecord;
+
+namespace {
+
+constexpr std::size_t kNameWidth = 23;
+constexpr std::size_t kThroughFrom = 27;
+constexpr std::size_t kThroughTo = 50;
+// Up to this many bytes of .FTI are read at once for the whole list.
+constexpr std::uint64_t kWholeReadLimit = 64ull * 1024 * 1024;
+
+// A tab inside a field would start a column of its own.
+std::string field(std::string_view text, std::size_t width = std::string_view::npos)
+{
+    std::string out(text.substr(0, width));
+    std::replace(out.begin(), out.end(), '\t', ' ');
+    return out;
+}
+
+void cutTo(std::string& line, std::size_t width)
+{
+    if (line.size() > width)
+        line.resize(width);
+}
+
+// The .FTI records of a list: one read of the span the list covers when it
+// is small enough, else one read per record, on one open file.
+class FtiRecords {
+public:
+    FtiRecords(const bluewave::CTarveloDoc& doc, const ListEntries& list)
+        : fd_(docfile::openRead(doc.packetFile(".FTI")))
+    {
+        if (list.empty() || !fd_.valid())
+            return;
+        std::uint64_t low = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t high = 0;
+        for (std::int32_t i = 0; i < list.length(); ++i) {
+            low = std::min<std::uint64_t>(low, list.offset(i));
+            high = std::max<std::uint64_t>(high, list.offset(i));
+        }
+        const std::uint64_t span = high - low + FtiRecord::kSize;
+        if (span <= kWholeReadLimit) {
+            start_ = low;
+            span_ = docfile::readAt(fd_, low, static_cast<std::size_t>(span));
+            whole_ = true;
+        }
+    }
+
+    FtiRecord at(std::uint32_t offset) const
+    {
+        if (!whole_)
+            return FtiRecord::fromBytes(docfile::bytesOf(docfile::readAt(fd_, offset, FtiRecord::kSize)));
+        const std::uint64_t from = offset - start_;
+        if (from >= span_.size())
+            return {};
+        return FtiRecord::fromBytes(
+            docfile::bytesOf(std::string_view(span_).substr(static_cast<std::size_t>(from), FtiRecord::kSize)));
+    }
+
+private:
+    docfile::Fd fd_;
+    bool whole_ = false;
+    std::uint64_t start_ = 0;
+    std::string span_;
+};
+
+} // namespace
+
+char listMark(std::uint8_t status)
+{
+    if (status & bluewave::xti_flag::kReplied)
+        return '~';
+    if (status & bluewave::xti_flag::kRead)
+        return '*';
+    return ' ';
+}
+
+std::string messageListLine(const MessageListEntry& entry)
+{
+    std::string line(1, listMark(entry.status));
+    line += '\t';
+    line += std::to_string(entry.number);
+    line += '\t';
+    line += field(entry.from, kNameWidth);
+    cutTo(line, kThroughFrom);
+    line += '\t';
+    line += field(entry.to, kNameWidth);
+    cutTo(line, kThroughTo);
+    line += '\t';
+    line += field(entry.subject);
+    line += '\t';
+    line += std::to_string(entry.offset);
+    return line;
+}
+
+std::vector<std::string> messageListLines(const bluewave::CTarveloDoc& doc)
+{
+    const ListEntries list = ListEntries::of(doc);
+    std::vector<std::string> lines;
+    if (list.empty())
+        return lines;
+    lines.reserve(static_cast<std::size_t>(list.length()));
+
+    const FtiRecords records(doc, list);
+    // Without a status file every mark is blank.
+    const docfile::Fd xtiFd = docfile::openRead(doc.packetFile(".XTI"));
+    const std::string status =
+        docfile::readAt(xtiFd, 0, static_cast<std::size_t>(docfile::sizeOf(xtiFd)));
+    const docfile::Fd qwkMessages = openQwkMessages(doc);
+
+    for (std::int32_t i = 0; i < list.length(); ++i) {
+        MessageListEntry entry;
+        entry.offset = list.offset(i);
+        const FtiRecord record = records.at(entry.offset);
+        const std::uint64_t at = std::uint64_t{list.globalNumber(i)} * bluewave::XtiRecord::kSize;
+        if (at < status.size())
+            entry.status = static_cast<std::uint8_t>(status[static_cast<std::size_t>(at)]);
+        entry.number = messageNumber(record, qwkMessages);
+        entry.from = record.from();
+        entry.to = record.to();
+        entry.subject = record.subject();
+        lines.push_back(messageListLine(entry));
+    }
+    return lines;
+}
+
+std::optional<std::uint32_t> offsetOfListLine(std::string_view line)
+{
+    const std::size_t tab = line.rfind('\t');
+    if (tab == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view digits = line.substr(tab + 1);
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace tarvelo::reading
