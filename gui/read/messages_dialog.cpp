@@ -29,7 +29,8 @@ namespace docfile = bluewave::docfile;
 namespace {
 
 // Dialog units: mark, number, from, to, subject, and the offset far right.
-const QList<int> kTabStops = {10, 35, 135, 235, 700};
+// Five-digit numbers need more than 25 units in a proportional font.
+const QList<int> kTabStops = {10, 41, 141, 241, 700};
 // The column heads and the columns they stand over; the number's head
 // takes the mark's room too, the number column alone is too narrow for it.
 const QStringList kColumnHeads = {QStringLiteral("Msg #:"), QStringLiteral("From:"),
