@@ -18,13 +18,16 @@
 #include "app/help_window.h"
 #include "app/messages.h"
 #include "app/packet_dialogs.h"
+#include "app/setup_dialog.h"
 #include "app/packet_files.h"
 #include "app/recovery.h"
 #include "app/startup.h"
 #include "bluewave/tarvelo_doc.h"
+#include "chrome/accel_keys_dialog.h"
 #include "chrome/lock_keys.h"
 #include "chrome/main_frame.h"
 #include "chrome/tool_box.h"
+#include "chrome/tools_dialog.h"
 #include "chrome/vlist.h"
 #include "framework/font_records.h"
 #include "framework/message_box.h"
@@ -187,8 +190,10 @@ bool CTarveloApp::initInstance(const QStringList& args)
     loadFonts();
     app::enterWorkingFolder(settings_, QDir::homePath().toStdString());
     userKeys_ = app::loadUserKeys(settings_);
-    if (app::isFirstRun(settings_))
+    if (app::isFirstRun(settings_)) {
         showWelcome();
+        showSetup();
+    }
     registerVListClass();
     app::recoverAndSweep(settings_, prompter_, yield_);
     qApp->installEventFilter(this);
@@ -230,6 +235,12 @@ void CTarveloApp::showWelcome()
 {
     TemplateDialog welcome(kWelcomeDialog, frame_.get());
     welcome.exec();
+}
+
+void CTarveloApp::showSetup()
+{
+    CSetupDialog setup(settings_, frame_.get());
+    setup.run();
 }
 
 bool CTarveloApp::openCommandLine(const QString& given, const QString& path)
@@ -532,10 +543,10 @@ bool CTarveloApp::updateCommand(CmdUI& ui)
     case cmd::HelpUsing:
     case cmd::ContextHelp:
     case cmd::Help:
-        return true;
+    case cmd::ToolBarTools:
+    case cmd::ToolBoxTools:
+    case cmd::Accelerators:
     case cmd::Setup:
-        // The Setup dialog comes with a later piece of work.
-        ui.enable(false);
         return true;
     default:
         return false;
@@ -561,12 +572,24 @@ bool CTarveloApp::onCommand(int id)
         return true;
     }
     case cmd::About: about(); return true;
+    case cmd::Setup: showSetup(); return true;
     case cmd::Exit: frame_->close(); return true;
     case cmd::HelpIndex:
     case cmd::DefaultHelp: showHelp(QStringLiteral("index.html")); return true;
     case cmd::HelpUsing: showHelp(QStringLiteral("using_help.html")); return true;
     case cmd::Help: showHelp(contextPage()); return true;
     case cmd::ContextHelp: enterContextHelp(); return true;
+    case cmd::ToolBarTools:
+    case cmd::ToolBoxTools: {
+        const app::Bar bar = id == cmd::ToolBarTools ? app::Bar::ToolBar : app::Bar::ToolBox;
+        if (runToolsDialog(settings_, bar, frame_.get()))
+            frame_->reloadBar(bar);
+        return true;
+    }
+    case cmd::Accelerators:
+        runAccelKeysDialog(settings_, frame_.get());
+        userKeys_ = app::loadUserKeys(settings_);
+        return true;
     default: return false;
     }
 }

@@ -82,6 +82,7 @@ private:
     void createFrame();
     void loadFonts();
     void showWelcome();
+    void showSetup();
     bool openCommandLine(const QString& given, const QString& path);
     // Unpacks into current_; false when there is nothing to open, also when
     // the frame closed during the archiver's wait.

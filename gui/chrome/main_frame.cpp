@@ -122,6 +122,18 @@ void CMainFrame::createBars()
     toolBoxWanted_ = settings_.get(key::ScreenToolBox) == 1;
 }
 
+void CMainFrame::reloadBar(app::Bar bar)
+{
+    const int sizeId = app::buttonSizeId(settings_, bar);
+    if (bar == app::Bar::ToolBar) {
+        toolBar_->setButtons(app::loadButtonList(settings_, bar), sizeId, false);
+        toolBar_->update();
+    } else {
+        toolBox_->setButtons(app::loadButtonList(settings_, bar), sizeId, false);
+        toolBox_->update();
+    }
+}
+
 void CMainFrame::placeFromSettings()
 {
     const QRect saved(QPoint(settings_.get(key::ScreenLeft), settings_.get(key::ScreenTop)),
@@ -332,12 +344,6 @@ bool CMainFrame::updateCommand(CmdUI& ui)
     case cmd::WindowTile:
     case cmd::WindowArrange:
         ui.enable(!mdi_->subWindowList().isEmpty());
-        return true;
-    case cmd::ToolBoxTools:
-    case cmd::ToolBarTools:
-    case cmd::Accelerators:
-        // Their customisation dialogs come with a later piece of work.
-        ui.enable(false);
         return true;
     default:
         return false;

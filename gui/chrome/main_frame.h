@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "app/button_lists.h"
 #include "framework/command_target.h"
 #include "platform/qt_prompter.h"
 
@@ -51,6 +52,8 @@ public:
 
     // Bars and their settings (frame creation).
     void createBars();
+    // After the Tools dialog: the bar takes its list and size anew.
+    void reloadBar(app::Bar bar);
     // Screen / Left, Top, Right, Bottom as the outer rectangle, frame
     // included; defaults when the saved rectangle meets no screen. Called
     // before the frame shows.

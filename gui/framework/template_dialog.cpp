@@ -1,6 +1,7 @@
 #include "framework/template_dialog.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 
 #include "framework/message_box.h"
@@ -35,6 +37,11 @@ bool TemplateDialog::registerControlClass(const QString& cls, ControlFactory fac
     return true;
 }
 
+TemplateDialog::TemplateDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+}
+
 TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -56,12 +63,25 @@ QRect TemplateDialog::toPixels(const QRect& units) const
 void TemplateDialog::build(const DialogTemplate& t)
 {
     setWindowTitle(t.caption);
+    // Radio buttons are exclusive within their run of neighbours, a new run
+    // starting at one marked "group", as the old dialog groups were.
+    QButtonGroup* radios = nullptr;
     for (const auto& def : t.controls) {
         QWidget* w = makeControl(def);
         w->setGeometry(toPixels(def.rect));
         w->setProperty(kIdProperty, def.id);
+        if (def.style.contains(QLatin1String("hidden")))
+            w->hide();
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            if (!radios || def.style.contains(QLatin1String("group")))
+                radios = new QButtonGroup(this);
+            radios->addButton(radio);
+        } else {
+            radios = nullptr;
+        }
         if (def.id != -1)
             controls_.insert(def.id, w);
+        items_.append(w);
     }
     setFixedSize(toPixels(QRect(QPoint(0, 0), t.size)).size());
 }
@@ -87,6 +107,11 @@ QWidget* TemplateDialog::makeControl(const ControlDef& def)
     }
     if (def.cls == QLatin1String("checkbox"))
         return new QCheckBox(def.text, this);
+    if (def.cls == QLatin1String("radiobutton")) {
+        auto* radio = new QRadioButton(def.text, this);
+        radio->setAutoExclusive(false);
+        return radio;
+    }
     if (def.cls == QLatin1String("groupbox"))
         return new QGroupBox(def.text, this);
     if (def.cls == QLatin1String("combobox")) {
@@ -155,13 +180,13 @@ void TemplateDialog::setControlText(int id, const QString& text)
 
 bool TemplateDialog::isChecked(int id) const
 {
-    auto* box = control<QCheckBox>(id);
-    return box && box->isChecked();
+    auto* box = control<QAbstractButton>(id);
+    return box && box->isCheckable() && box->isChecked();
 }
 
 void TemplateDialog::setChecked(int id, bool on)
 {
-    if (auto* box = control<QCheckBox>(id))
+    if (auto* box = control<QAbstractButton>(id))
         box->setChecked(on);
 }
 

@@ -21,7 +21,7 @@ public:
 
     QString controlText(int id) const;
     void setControlText(int id, const QString& text);
-    // Check boxes; false for any other control.
+    // Check boxes and radio buttons; false for any other control.
     bool isChecked(int id) const;
     void setChecked(int id, bool on);
 
@@ -42,16 +42,22 @@ public:
     static bool registerControlClass(const QString& cls, ControlFactory factory);
 
 protected:
+    // Builds nothing: for dialogs that assemble their template first.
+    explicit TemplateDialog(QWidget* parent);
+    void build(const DialogTemplate& t);
+    // The widget of each control item, in template order.
+    const QList<QWidget*>& itemWidgets() const { return items_; }
+
     // OK pressed: validate and exchange, return false to stay open.
     virtual bool onOk() { return true; }
     // Reports which prompter a dialog uses for its own message boxes.
     void showMessage(const QString& text);
 
 private:
-    void build(const DialogTemplate& t);
     QWidget* makeControl(const ControlDef& def);
 
     QHash<int, QWidget*> controls_;
+    QList<QWidget*> items_;
 };
 
 } // namespace tarvelo::gui

@@ -57,6 +57,20 @@ std::vector<int> loadButtonList(settings::Store& store, Bar bar)
     return ids;
 }
 
+void saveButtonList(settings::Store& store, Bar bar, std::span<const int> ids)
+{
+    const std::string_view section = sectionOf(bar);
+    const std::size_t count = std::min(ids.size(), std::size_t(kMaxButtons));
+    store.writeInt(section, "NumButtons", static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        store.writeInt(section, settings::buttonsKey(static_cast<int>(i)), ids[i]);
+}
+
+void setButtonSizeId(settings::Store& store, Bar bar, int sizeId)
+{
+    store.set(bar == Bar::ToolBar ? settings::key::ToolBarID : settings::key::ToolBoxID, sizeId);
+}
+
 int buttonSizeId(const settings::Store& store, Bar bar)
 {
     const int id = store.get(bar == Bar::ToolBar ? settings::key::ToolBarID

@@ -24,6 +24,11 @@ std::span<const int> defaultButtons(Bar bar);
 // bar's default list written first. At most 64 ids; an unreadable id is 0.
 std::vector<int> loadButtonList(settings::Store& store, Bar bar);
 
+// Writes `NumButtons` and one `Buttons` key per id (at most 64) to the bar's
+// section; keys past the new length are left, as they are never read.
+void saveButtonList(settings::Store& store, Bar bar, std::span<const int> ids);
+void setButtonSizeId(settings::Store& store, Bar bar, int sizeId);
+
 // 200, 201 or 202 from `ToolBarID` / `ToolBoxID`; anything else reads as 200.
 int buttonSizeId(const settings::Store& store, Bar bar);
 

@@ -137,6 +137,11 @@ private slots:
                 auto* d = qobject_cast<gui::TemplateDialog*>(w);
                 seen << w->windowTitle() << d->controlText(1000) << d->controlText(1002);
                 d->accept();
+                // Setup follows the welcome.
+                whenModal([&seen](QWidget* setup) {
+                    seen << setup->windowTitle();
+                    qobject_cast<QDialog*>(setup)->reject();
+                });
             });
         gui::CTarveloApp app(store(), prompter_, yield_);
         QVERIFY(app.initInstance({}));
@@ -145,6 +150,7 @@ private slots:
             QCOMPARE(seen.value(0), QStringLiteral("Tarvelo"));
             QCOMPARE(seen.value(1), QStringLiteral("Welcome To Tarvelo"));
             QVERIFY(seen.value(2).startsWith(QStringLiteral("(If you make an error")));
+            QCOMPARE(seen.value(3), QStringLiteral("Setup"));
         }
         // The frame comes up at the default place, the bars all shown.
         QCOMPARE(app.frame()->frameGeometry().topLeft(), QPoint(0, 22));
@@ -274,8 +280,8 @@ private slots:
         gui::CMainFrame* frame = app.frame();
         QVERIFY(frame->query(gui::cmd::FileOpen).enabled());
         QVERIFY(!frame->query(50011).enabled());    // a Read Window's command
-        QVERIFY(!frame->query(gui::cmd::Setup).enabled());
-        QVERIFY(!frame->query(gui::cmd::ToolBarTools).enabled());
+        QVERIFY(frame->query(gui::cmd::Setup).enabled());
+        QVERIFY(frame->query(gui::cmd::ToolBarTools).enabled());
         QVERIFY(!frame->execute(50011));
         frame->showPrompt(50050);
         QCOMPARE(frame->statusBar()->currentMessage(), QStringLiteral("Define Custom Accelerator Keys"));
