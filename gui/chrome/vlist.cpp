@@ -139,7 +139,15 @@ VList::VList(int controlId, quint32 style, QWidget* parent)
     layoutChildren();
 }
 
-VList::~VList() = default;
+VList::~VList()
+{
+    // The list box loses the focus as it goes; its notice must reach neither
+    // this half-destroyed control nor an owner that may be gone already.
+    dying_ = true;
+    setFocusProxy(nullptr);
+    delete box_;
+    box_ = nullptr;
+}
 
 void VList::setOwner(VListOwner* owner)
 {
@@ -152,6 +160,8 @@ VListOwner* VList::owner() const
 {
     // A dialog that keeps the items is the owner without saying so; asked at
     // use, since the dialog is not yet itself while its template is built.
+    if (dying_)
+        return nullptr;
     return owner_ ? owner_ : dynamic_cast<VListOwner*>(parentWidget());
 }
 

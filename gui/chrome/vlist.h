@@ -320,6 +320,7 @@ private:
     int current_ = -1;
     int redraw_ = 1;
     int extent_ = 0;
+    bool dying_ = false;
     QList<int> tabStops_;
 };
 
