@@ -1,4 +1,6 @@
-// HEADERS.DAT over garbage: every value kept is one line, without its line end.
+// HEADERS.DAT and the QWKE lines of a message text over garbage: every value
+// kept is one line, without its line end, and the lines never claim more
+// text than there is.
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "qwk/headers_dat.h"
+#include "qwk/qwke_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -16,5 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (*value && value->value().find('\n') != std::string::npos)
                 std::abort();
     }
+    const tarvelo::qwk::QwkeLines lines = tarvelo::qwk::readQwkeLines(bytes);
+    if (lines.length > size)
+        std::abort();
+    for (const auto* value : {&lines.to, &lines.from, &lines.subject})
+        if (*value && value->value().find_first_of(std::string_view("\xE3\n", 2)) != std::string::npos)
+            std::abort();
     return 0;
 }
