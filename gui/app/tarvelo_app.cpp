@@ -62,36 +62,6 @@ QString qs(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The old platform's key codes, which the user key table stores.
-int virtualKeyOf(int key)
-{
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-    }
-}
-
 // A Marked or Search Results window whose list is gone shows the packet
 // under the packet's own name.
 void dropListTitle(bluewave::CTarveloDoc& doc)
@@ -604,7 +574,11 @@ bool CTarveloApp::keyBelongsToFrame(QObject* watched) const
 
 bool CTarveloApp::translateUserKey(QKeyEvent* event)
 {
-    const int code = virtualKeyOf(event->key());
+    // A modifier pressed alone is no key of the table.
+    const int key = event->key();
+    const bool modifierAlone =
+        key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
+    const int code = modifierAlone ? 0 : virtualKeyCode(key);
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int flags = (mods & Qt::ControlModifier ? app::modifier::kCtrl : 0)
         | (mods & Qt::ShiftModifier ? app::modifier::kShift : 0)

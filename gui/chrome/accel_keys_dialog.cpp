@@ -9,7 +9,7 @@
 
 #include "app/key_texts.h"
 #include "app/messages.h"
-#include "chrome/tab_column_delegate.h"
+#include "chrome/tab_stop_list.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
 #include "settings/settings.h"
@@ -149,7 +149,7 @@ CAccelKeysDlg::CAccelKeysDlg(settings::Store& settings, QWidget* parent)
     : TemplateDialog(registerControls(), parent), settings_(settings)
 {
     QListWidget* list = commandList();
-    list->setItemDelegate(new TabColumnDelegate(toPixels(QRect(0, 0, kTabStopUnits, 0)).width(), list));
+    list->setItemDelegate(new TabStopDelegate({toPixels(QRect(0, 0, kTabStopUnits, 0)).width()}, list));
     connect(list, &QListWidget::currentRowChanged, this, &CAccelKeysDlg::showSelected);
     connect(keyField(), &CKeyEdit::keyCaptured, this, &CAccelKeysDlg::setBoxesFrom);
     for (const int box : {kAlt, kShift, kControl})

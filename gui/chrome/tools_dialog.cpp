@@ -11,7 +11,7 @@
 
 #include "app/button_lists.h"
 #include "app/messages.h"
-#include "chrome/tab_column_delegate.h"
+#include "chrome/tab_stop_list.h"
 #include "framework/command_pictures.h"
 #include "framework/message_box.h"
 #include "framework/resources.h"
@@ -116,7 +116,7 @@ CToolsDlg::CToolsDlg(settings::Store& settings, app::Bar bar, QWidget* parent)
     setControlText(kHeading, sectionName(bar));
     const int tabStop = toPixels(QRect(0, 0, kTabStopUnits, 0)).width();
     for (QListWidget* list : {menuItems(), buttonsList()}) {
-        list->setItemDelegate(new TabColumnDelegate(tabStop, list));
+        list->setItemDelegate(new TabStopDelegate({tabStop}, list));
         // The string id past the tab is hidden, not something to scroll to.
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (auto* drag = qobject_cast<CDragListBox*>(list)) {

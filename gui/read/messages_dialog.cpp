@@ -16,7 +16,7 @@
 #include "read/export_file.h"
 #include "read/read_services.h"
 #include "read/read_texts.h"
-#include "read/tab_stop_list.h"
+#include "chrome/tab_stop_list.h"
 #include "reading/list_index.h"
 #include "reading/message_export.h"
 #include "reading/message_list.h"

@@ -12,7 +12,7 @@
 #include "framework/message_box.h"
 #include "platform/cp437.h"
 #include "replies/texts.h"
-#include "read/tab_stop_list.h"
+#include "chrome/tab_stop_list.h"
 #include "upload/upl_file.h"
 #include "write/write_texts.h"
 

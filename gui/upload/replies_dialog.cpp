@@ -15,7 +15,7 @@
 #include "settings/keys.h"
 #include "settings/settings.h"
 #include "upload/reply_deletion.h"
-#include "read/tab_stop_list.h"
+#include "chrome/tab_stop_list.h"
 #include "upload/upl_file.h"
 #include "upload/upload_texts.h"
 

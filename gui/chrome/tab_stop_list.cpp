@@ -1,4 +1,4 @@
-#include "read/tab_stop_list.h"
+#include "chrome/tab_stop_list.h"
 
 #include <QApplication>
 #include <QListWidget>
