@@ -7,19 +7,19 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "qwk/headers_dat.h"
-#include "qwk/qwke_lines.h"
+#include "bluewave/headers_dat.h"
+#include "bluewave/qwke_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const auto& [offset, header] : tarvelo::qwk::readHeadersDat(bytes)) {
+    for (const auto& [offset, header] : tarvelo::bluewave::readHeadersDat(bytes)) {
         tarvelo::fuzz::keep(offset);
         for (const auto* value : {&header.sender, &header.to, &header.subject})
             if (*value && value->value().find('\n') != std::string::npos)
                 std::abort();
     }
-    const tarvelo::qwk::QwkeLines lines = tarvelo::qwk::readQwkeLines(bytes);
+    const tarvelo::bluewave::QwkeLines lines = tarvelo::bluewave::readQwkeLines(bytes);
     if (lines.length > size)
         std::abort();
     for (const auto* value : {&lines.to, &lines.from, &lines.subject})

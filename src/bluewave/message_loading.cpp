@@ -8,7 +8,9 @@
 
 #include "bluewave/doc_files.h"
 #include "bluewave/doc_texts.h"
+#include "bluewave/headers_dat.h"
 #include "bluewave/packet_files.h"
+#include "bluewave/qwk_text.h"
 #include "bluewave/tarvelo_doc.h"
 #include "bluewave/text_wrap.h"
 #include "platform/files.h"
@@ -312,8 +314,8 @@ void CTarveloDoc::loadText()
         raw = docfile::readAt(packetFile(".DAT"), std::uint64_t{pos_.header.textOffset()} + 1,
                               static_cast<std::size_t>(length));
     } else if (const auto messages = platform::findNoCase(packetDir_, kQwkMessagesName)) {
-        raw = qwkTextToCr(docfile::readAt(*messages, pos_.header.textOffset(),
-                                          static_cast<std::size_t>(length)));
+        raw = qwkText(pos_.header, docfile::readAt(*messages, pos_.header.textOffset(),
+                                                   static_cast<std::size_t>(length)));
     }
     // A text cut off by the end of its file shows as an empty one.
     if (raw.empty())
@@ -332,6 +334,29 @@ std::uint32_t CTarveloDoc::fullMessageNumber() const
         }
     }
     return pos_.header.msgNumber();
+}
+
+bool CTarveloDoc::isUtf8QwkText(std::uint32_t textOffset) const
+{
+    if (!utf8Headers_) {
+        utf8Headers_.emplace();
+        if (const auto file = platform::findNoCase(packetDir_, kQwkHeadersName)) {
+            for (const auto& [offset, header] : readHeadersDat(readWhole(*file)))
+                if (header.utf8)
+                    utf8Headers_->push_back(offset);
+            std::sort(utf8Headers_->begin(), utf8Headers_->end());
+        }
+    }
+    return textOffset >= kQwkBlock &&
+           std::binary_search(utf8Headers_->begin(), utf8Headers_->end(), textOffset - kQwkBlock);
+}
+
+std::string CTarveloDoc::qwkText(const FtiRecord& record, std::string_view raw) const
+{
+    const std::string from = record.from();
+    const std::string to = record.to();
+    const std::string subject = record.subject();
+    return qwkMessageText(raw, isUtf8QwkText(record.textOffset()), {from, to, subject});
 }
 
 void CTarveloDoc::showStoredReply(std::int32_t index)

@@ -198,6 +198,7 @@ namespace area_flag {
 inline constexpr std::uint16_t kActive = 0x0001;    // the user takes this area
 inline constexpr std::uint16_t kAlias = 0x0002;     // post under the alias name
 inline constexpr std::uint16_t kNetmail = 0x0010;
+inline constexpr std::uint16_t kPost = 0x0020;      // the user may write here (converted QWK areas)
 inline constexpr std::uint16_t kNoPrivate = 0x0040; // private messages not allowed
 inline constexpr std::uint16_t kNoPublic = 0x0080;  // public messages not allowed
 } // namespace area_flag

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bluewave/doc_files.h"
 #include "bluewave/doc_hooks.h"
@@ -108,6 +109,10 @@ public:
     // its full number (boards count past 65535) from its QWK header; the
     // .FTI field keeps only 16 bits.
     std::uint32_t fullMessageNumber() const;
+    // A QWK text read from Messages.Dat as the reader shows it: QWKE lines
+    // off, UTF-8 (as Headers.Dat marks it) made CP437, line ends CR.
+    std::string qwkText(const FtiRecord& record, std::string_view raw) const;
+    bool isUtf8QwkText(std::uint32_t textOffset) const;
 
     // Entering the packet until the reading engine takes this over: the
     // Personal list when there is mail to the user, else the first area
@@ -145,6 +150,9 @@ public:
     std::filesystem::path replyFile(std::string_view extension) const;
 
 private:
+    // Header offsets of the messages Headers.Dat marks UTF-8, read once.
+    mutable std::optional<std::vector<std::uint64_t>> utf8Headers_;
+
     bool openSteps(const std::string& path);
     bool makeListIndexName(std::string_view failureText);
     PacketKind decidePacketKind(const std::string& path);

@@ -2,17 +2,6 @@
 
 namespace tarvelo::bluewave {
 
-std::string qwkTextToCr(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    std::string out(text);
-    for (char& c : out)
-        if (c == kQwkLineEnd)
-            c = '\r';
-    return out;
-}
-
 std::string normalizeLineEnds(std::string_view text)
 {
     std::string out;

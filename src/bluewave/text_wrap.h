@@ -19,10 +19,6 @@ inline constexpr std::string_view kBreakCharacters = " .,!?)-";
 inline constexpr char kQwkLineEnd = '\xE3';
 inline constexpr char kSoftLineEnd = '\x8D';
 
-// QWK text as it stands in Messages.Dat: trailing blanks (the padding of the
-// last block) cut, then every 0xE3 made CR.
-std::string qwkTextToCr(std::string_view text);
-
 // Soft line ends (0x8D) and the LF of every CR LF removed, every CR made
 // CR LF. An LF that no CR precedes is a line end of its own: a text written
 // with LF alone would otherwise run into one line.

@@ -232,6 +232,28 @@ TypedText typedTextToCp437(std::string_view utf8)
     return out;
 }
 
+std::string utf8TextToCp437(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += len;
+        if (hasPlainForm(cp))
+            out += plainForm(cp);
+        else
+            out += static_cast<char>(unicodeToCp437(cp));
+    }
+    return out;
+}
+
 std::string describeChar(char32_t ch)
 {
     char code[16];

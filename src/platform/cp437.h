@@ -41,6 +41,11 @@ TypedText typedTextToCp437(std::string_view utf8);
 // "U+1F600" and the character itself, for messages.
 std::string describeChar(char32_t ch);
 
+// Text that came as UTF-8 (a board's messages): the typographic characters
+// take their plain forms as in typed text, any other character without a
+// CP437 form (or a malformed byte) becomes '?'. Nothing is dropped.
+std::string utf8TextToCp437(std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

@@ -5,15 +5,19 @@
 #include <fstream>
 #include <vector>
 
+#include "bluewave/headers_dat.h"
 #include "bluewave/packet_files.h"
+#include "bluewave/qwk_text.h"
 #include "bluewave/records.h"
 #include "packets/messages.h"
 #include "packets/temp_dirs.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/temp_names.h"
 #include "qwk/area_lists.h"
 #include "qwk/block_reader.h"
 #include "qwk/control_dat.h"
+#include "qwk/door_files.h"
 #include "qwk/index_rebuild.h"
 #include "qwk/messages.h"
 #include "qwk/qwk_format.h"
@@ -67,18 +71,35 @@ void setFixedValues(InfHeader& inf)
 {
     inf.setVersion(kPacketVersion);
     inf.setStandardLengths();
-    inf.setNameLength(static_cast<std::uint8_t>(kNameLength));
-    inf.setSubjectLength(static_cast<std::uint8_t>(kNameLength));
     inf.setQwkFlag(1);
 }
 
-InfArea areaFrom(const Conference& conference)
+// Names and subjects as long as the packet can carry them; the reply form
+// follows these.
+void setHeaderLengths(InfHeader& inf, bool extended)
+{
+    inf.setNameLength(static_cast<std::uint8_t>(extended ? kLongNameLength : kNameLength));
+    inf.setSubjectLength(static_cast<std::uint8_t>(extended ? kLongSubjectLength : kNameLength));
+}
+
+using ToReaderAreas = std::map<std::int64_t, ToReaderArea>;
+
+InfArea areaFrom(const Conference& conference, const ToReaderAreas& toReader)
 {
     InfArea area;
     area.setAreaNumber(conference.number);
     area.setEchoTag(conference.number);
     area.setTitle(conference.name);
-    area.setFlags(kQwkAreaFlags);
+    std::uint16_t flags = kQwkAreaFlags;
+    if (const auto found = toReader.find(decimalValue(conference.number)); found != toReader.end()) {
+        if (found->second.readOnly)
+            flags &= static_cast<std::uint16_t>(~bluewave::area_flag::kPost);
+        if (found->second.privateOnly)
+            flags |= bluewave::area_flag::kNoPublic;
+        else if (found->second.publicOnly)
+            flags |= bluewave::area_flag::kNoPrivate;
+    }
+    area.setFlags(flags);
     area.setNetworkType(0);
     return area;
 }
@@ -86,7 +107,8 @@ InfArea areaFrom(const Conference& conference)
 // Writes the .INF (header, one area per conference, header again with the
 // reader files) and the .AL1 with the Replies, Personal and area records.
 void writeInfAndAreaList(ControlDatReader& control, InfHeader& inf, const fs::path& infPath,
-                         const fs::path& al1Path, std::uint32_t storedReplies, platform::Yield& yield)
+                         const fs::path& al1Path, std::uint32_t storedReplies, const ToReaderAreas& toReader,
+                         platform::Yield& yield)
 {
     std::ofstream infOut(infPath, std::ios::binary | std::ios::trunc);
     put(infOut, inf);
@@ -103,7 +125,7 @@ void writeInfAndAreaList(ControlDatReader& control, InfHeader& inf, const fs::pa
         if (!conference)
             break;
         put(al1, AreaListRecord::make(conference->number, conference->number, conference->name, 0, 0));
-        put(infOut, areaFrom(*conference));
+        put(infOut, areaFrom(*conference, toReader));
     }
 
     const auto readerFiles = control.readReaderFiles();
@@ -157,12 +179,19 @@ bool hasConferenceIndex(const fs::path& dir)
 
 // --- .FTI -------------------------------------------------------------------------
 
-FtiRecord ftiFrom(const MessageHeader& header, std::uint64_t headerOffset, std::uint64_t messagesSize)
+struct LongFields {
+    std::string from;
+    std::string to;
+    std::string subject;
+};
+
+FtiRecord ftiFrom(const MessageHeader& header, const LongFields& fields, std::uint64_t headerOffset,
+                  std::uint64_t messagesSize)
 {
     FtiRecord fti;
-    fti.setFrom(trimmedField(header, MessageHeader::kFrom, kNameLength));
-    fti.setTo(trimmedField(header, MessageHeader::kTo, kNameLength));
-    fti.setSubject(trimmedField(header, MessageHeader::kSubject, kNameLength));
+    fti.setFrom(fields.from);
+    fti.setTo(fields.to);
+    fti.setSubject(fields.subject);
     fti.setDate(dateText(header));
     // whole fields: QWK numbers pass 99999; the record keeps 16 bits
     fti.setMsgNumber(low16(decimalValue(header.field(1, 7))));
@@ -179,15 +208,94 @@ FtiRecord ftiFrom(const MessageHeader& header, std::uint64_t headerOffset, std::
     return fti;
 }
 
+// The long values a message has beside its header: HEADERS.DAT first, then
+// QWKE lines at the top of its text.
+class LongHeaders {
+public:
+    LongHeaders(const fs::path& dir)
+    {
+        if (const auto file = platform::findNoCase(dir, bluewave::kQwkHeadersName)) {
+            std::ifstream in(*file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            headers_ = bluewave::readHeadersDat(bytes);
+            present_ = true;
+        }
+    }
+
+    // True once the packet has shown any long header.
+    bool present() const { return present_ || qwkeSeen_; }
+
+    LongFields fieldsOf(const MessageHeader& header, std::uint64_t offset, BlockReader& messages)
+    {
+        LongFields fields{trimmedField(header, MessageHeader::kFrom, kNameLength),
+                          trimmedField(header, MessageHeader::kTo, kNameLength),
+                          trimmedField(header, MessageHeader::kSubject, kNameLength)};
+        bool utf8 = false;
+        if (const auto found = headers_.find(offset); found != headers_.end()) {
+            const bluewave::ExtendedHeader& extended = found->second;
+            utf8 = extended.utf8;
+            take(fields.from, extended.sender);
+            take(fields.to, extended.to);
+            take(fields.subject, extended.subject);
+        }
+        readQwkeLines(header, offset, messages, fields);
+        if (utf8) {
+            fields.from = platform::utf8TextToCp437(fields.from);
+            fields.to = platform::utf8TextToCp437(fields.to);
+            fields.subject = platform::utf8TextToCp437(fields.subject);
+        }
+        return fields;
+    }
+
+private:
+    static void take(std::string& field, const std::optional<std::string>& value)
+    {
+        if (value && bluewave::replacesField(field, *value))
+            field = *value;
+    }
+
+    void readQwkeLines(const MessageHeader& header, std::uint64_t offset, BlockReader& messages,
+                       LongFields& fields)
+    {
+        const std::int64_t blocks = statedBlockCount(header);
+        if (blocks < 2)
+            return;
+        const std::size_t stated = static_cast<std::size_t>(std::min<std::int64_t>(blocks - 1, 8)) * kBlock;
+        text_.resize(stated);
+        const std::size_t got = messages.read(offset + kBlock, text_);
+        const std::string_view text(reinterpret_cast<const char*>(text_.data()), got);
+        if (text.empty() || std::string_view("TtFfSs").find(text.front()) == std::string_view::npos)
+            return;
+        // The lines are compared with the header fields as the header has them.
+        const std::string from = trimmedField(header, MessageHeader::kFrom, kNameLength);
+        const std::string to = trimmedField(header, MessageHeader::kTo, kNameLength);
+        const std::string subject = trimmedField(header, MessageHeader::kSubject, kNameLength);
+        const bluewave::QwkeLines lines = bluewave::agreeingQwkeLines(text, false, {from, to, subject});
+        if (lines.length == 0)
+            return;
+        qwkeSeen_ = true;
+        take(fields.from, lines.from);
+        take(fields.to, lines.to);
+        take(fields.subject, lines.subject);
+    }
+
+    bluewave::ExtendedHeaders headers_;
+    bool present_ = false;
+    bool qwkeSeen_ = false;
+    std::vector<std::uint8_t> text_;
+};
+
 struct AreaTotals {
     std::uint64_t total = 0;
     std::uint64_t personal = 0;
+    std::uint64_t implausible = 0; // index records that point at no message header
 };
 
 class AreaConverter {
 public:
-    AreaConverter(BlockReader& messages, std::ostream& fti, std::string login, platform::Yield& yield)
-        : messages_(messages), fti_(fti), login_(std::move(login)), yield_(yield)
+    AreaConverter(BlockReader& messages, LongHeaders& longHeaders, std::ostream& fti, std::string login,
+                  platform::Yield& yield)
+        : messages_(messages), longHeaders_(longHeaders), fti_(fti), login_(std::move(login)), yield_(yield)
     {
     }
 
@@ -217,7 +325,13 @@ private:
         // area's total counts only the records written.
         if (!offset || messages_.read(*offset, header_.bytes) < kBlock)
             return;
-        const FtiRecord fti = ftiFrom(header_, *offset, messages_.size());
+        // A block that is no message header would show as a message of garbage.
+        if (!isPlausibleHeader(header_)) {
+            ++totals.implausible;
+            return;
+        }
+        const FtiRecord fti =
+            ftiFrom(header_, longHeaders_.fieldsOf(header_, *offset, messages_), *offset, messages_.size());
         put(fti_, fti);
         ++totals.total;
         if (isPersonalExact(fti.to(), login_, login_))
@@ -225,6 +339,7 @@ private:
     }
 
     BlockReader& messages_;
+    LongHeaders& longHeaders_;
     std::ostream& fti_;
     std::string login_;
     platform::Yield& yield_;
@@ -234,6 +349,8 @@ private:
 struct MessageTotals {
     std::uint64_t messages = 0;
     std::uint64_t personal = 0;
+    std::uint64_t implausible = 0;
+    bool longHeaders = false;
 };
 
 MessageTotals writeFtiAndMix(const fs::path& dir, const fs::path& ftiPath, const fs::path& mixPath,
@@ -242,7 +359,8 @@ MessageTotals writeFtiAndMix(const fs::path& dir, const fs::path& ftiPath, const
     const auto messagesPath = platform::findNoCase(dir, kMessagesDat);
     BlockReader messages(messagesPath ? *messagesPath : fs::path());
     std::ofstream fti(ftiPath, std::ios::binary | std::ios::trunc);
-    AreaConverter converter(messages, fti, login, yield);
+    LongHeaders longHeaders(dir);
+    AreaConverter converter(messages, longHeaders, fti, login, yield);
 
     MessageTotals totals;
     std::vector<MixRecord> mix;
@@ -256,7 +374,9 @@ MessageTotals writeFtiAndMix(const fs::path& dir, const fs::path& ftiPath, const
         mix.push_back(m);
         totals.messages += area.total;
         totals.personal += area.personal;
+        totals.implausible += area.implausible;
     }
+    totals.longHeaders = longHeaders.present();
     if (mix.empty())
         mix.emplace_back(); // readers expect at least one record
     std::ofstream mixOut(mixPath, std::ios::binary | std::ios::trunc);
@@ -303,16 +423,40 @@ ConversionResult convertQwkPacket(const ConversionSetup& setup)
     const fs::path al1 = bluewave::packetFile(dir, id, ext::Al1);
     const std::uint32_t storedReplies =
         upload::storedReplyCount(upload::replyDirFile(result.replyDir, id, upload::ext::Upl));
-    writeInfAndAreaList(control, inf, bluewave::packetFile(dir, id, ".Inf"), al1, storedReplies, yield);
+    // A QWKE packet may carry long fields in any message; so may one with HEADERS.DAT.
+    const bool announced = platform::findNoCase(dir, bluewave::kQwkHeadersName).has_value() ||
+                           platform::findNoCase(dir, kToReaderExt).has_value();
+    setHeaderLengths(inf, announced);
+    const fs::path infPath = bluewave::packetFile(dir, id, ".Inf");
+    writeInfAndAreaList(control, inf, infPath, al1, storedReplies,
+                        readToReaderExt(readPacketFile(dir, kToReaderExt)), yield);
 
-    if (!hasConferenceIndex(dir)) {
+    const auto rebuild = [&] {
         rebuildIndexFiles(dir, head.userName, head.userName, yield, setup.progress);
         result.indexRebuilt = true;
         setup.progress.setUpperText(text::ConvertingQwk);
         setup.progress.setLowerText("");
+    };
+    if (!hasConferenceIndex(dir))
+        rebuild();
+    const fs::path fti = bluewave::packetFile(dir, id, ".Fti");
+    const fs::path mix = bluewave::packetFile(dir, id, ".Mix");
+    MessageTotals totals = writeFtiAndMix(dir, fti, mix, head.userName, yield);
+    result.damagedIndexRecords = totals.implausible;
+    if (totals.implausible > 0 && !result.indexRebuilt) {
+        const platform::Message question{text::damagedIndexes(totals.implausible), {},
+                                         platform::Buttons::YesNo, platform::Icon::Exclamation, 0};
+        if (setup.prompter.ask(question) == platform::Answer::Yes) {
+            rebuild();
+            totals = writeFtiAndMix(dir, fti, mix, head.userName, yield);
+        }
     }
-    const MessageTotals totals = writeFtiAndMix(dir, bluewave::packetFile(dir, id, ".Fti"),
-                                                bluewave::packetFile(dir, id, ".Mix"), head.userName, yield);
+    if (totals.longHeaders && !announced) {
+        // QWKE lines turned up without a file announcing them
+        setHeaderLengths(inf, true);
+        std::fstream infOut(infPath, std::ios::binary | std::ios::in | std::ios::out);
+        put(infOut, inf);
+    }
     result.messages = totals.messages;
     result.personalCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(totals.personal, 0xFFFFFFFF));
     setPersonalTotal(al1, result.personalCount);

@@ -31,7 +31,8 @@ struct ConversionResult {
     std::filesystem::path replyDir;  // temporary root / BBS id .rpy
     std::uint32_t personalCount = 0; // messages to the user, as .MIX counts them
     std::uint64_t messages = 0;      // .FTI records written
-    bool indexRebuilt = false;       // the packet came without index files
+    bool indexRebuilt = false;       // the index files were made from MESSAGES.DAT
+    std::uint64_t damagedIndexRecords = 0; // records that pointed at no message header
     ReplyImportResult replies;
 };
 

@@ -23,6 +23,16 @@ inline constexpr std::string_view RebuildWarning =
     "lock up your computer if the messages are too corrupted.\r\n"
     "NOTE: This Operation Will Lock Up on QMAIL 3 Packets. Continue?";
 
+// The index files point at blocks that hold no message: told once per
+// conversion, with the repair offered.
+inline std::string damagedIndexes(std::uint64_t records)
+{
+    return "The index files of this packet are damaged: " + std::to_string(records) +
+           (records == 1 ? " record points" : " records point") +
+           " at no message and " + (records == 1 ? "was" : "were") +
+           " left out.\r\nRebuild the indices from the messages now?";
+}
+
 // "%li %% Complete"
 inline std::string percentComplete(long percent)
 {

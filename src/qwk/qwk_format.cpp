@@ -149,3 +149,41 @@ std::string withoutTrailingControls(std::string_view text)
 }
 
 } // namespace tarvelo::qwk
+
+namespace tarvelo::qwk {
+
+namespace {
+
+bool digitsAndBlanks(std::string_view field)
+{
+    bool digit = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != ' ')
+            return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+bool isPlausibleHeader(const MessageHeader& header)
+{
+    const std::uint8_t status = header.status();
+    if (status < 0x20 || status > 0x7E)
+        return false;
+    if (!digitsAndBlanks(header.field(1, 7)))
+        return false;
+    const std::string date = header.field(8, 8);
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const auto c = static_cast<unsigned char>(date[i]);
+        const bool ok = (i == 2 || i == 5) ? (c == '-' || c == '/' || c == kDateDash)
+                                           : (c >= '0' && c <= '9');
+        if (!ok)
+            return false;
+    }
+    return statedBlockCount(header) >= 1 && digitsAndBlanks(header.field(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
+}
+
+} // namespace tarvelo::qwk

@@ -16,7 +16,10 @@ namespace tarvelo::qwk {
 
 inline constexpr std::size_t kBlock = 128;
 inline constexpr std::size_t kIndexRecord = 5;
-inline constexpr std::size_t kNameLength = 24; // to, from, subject after the cut
+inline constexpr std::size_t kNameLength = 25; // to, from, subject: the whole header field
+// With extended headers (HEADERS.DAT, QWKE) the .FTI keeps this much.
+inline constexpr std::size_t kLongNameLength = 35;
+inline constexpr std::size_t kLongSubjectLength = 71;
 inline constexpr unsigned char kDateDash = 0xC4; // a line-drawing dash some boards write
 
 // The 128-byte header of a QWK message (same layout as a reply's header).
@@ -50,6 +53,11 @@ std::uint16_t ftiFlagsOf(std::uint8_t status);
 // The private test alone (reply import).
 bool isPrivateStatus(std::uint8_t status);
 
+// Whether a block read as a message header looks like one: a printable
+// status, a number field of digits and blanks, a date "NN-NN-NN" and a
+// block count of at least 1. An index record that points elsewhere is damage.
+bool isPlausibleHeader(const MessageHeader& header);
+
 // Block count of the header, header included (6-character field).
 std::int64_t statedBlockCount(const MessageHeader& header);
 
@@ -57,7 +65,7 @@ std::int64_t statedBlockCount(const MessageHeader& header);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
-// The conversion's personal test: the to field (already cut to 24) equals a
+// The conversion's personal test: the whole to field equals a
 // name; an empty name matches nothing.
 bool isPersonalExact(std::string_view to, std::string_view login, std::string_view alias);
 // The rebuild's test: the to field begins with a name; an empty name

@@ -27,8 +27,7 @@ std::string packetText(const bluewave::CTarveloDoc& doc, const docfile::Fd& text
         return docfile::readAt(texts, std::uint64_t{record.textOffset()} + 1,
                                static_cast<std::size_t>(length - 1));
     }
-    return bluewave::qwkTextToCr(
-        docfile::readAt(texts, record.textOffset(), static_cast<std::size_t>(length)));
+    return doc.qwkText(record, docfile::readAt(texts, record.textOffset(), static_cast<std::size_t>(length)));
 }
 
 std::string displayTextOf(std::string_view packetText)

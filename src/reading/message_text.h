@@ -21,7 +21,8 @@ bluewave::docfile::Fd openMessageTexts(const bluewave::CTarveloDoc& doc);
 
 // The text as the packet holds it, bounded by the file: a Blue Wave text
 // without its leading byte; a QWK text with the padding of its last block
-// cut and its 0xE3 line separators made CR.
+// cut, its QWKE lines taken off, UTF-8 made CP437 and its 0xE3 line
+// separators made CR.
 std::string packetText(const bluewave::CTarveloDoc& doc, const bluewave::docfile::Fd& texts,
                        const bluewave::FtiRecord& record);
 

@@ -75,12 +75,5 @@ TEST(LineEnds, LfOnlyTextKeepsItsLines)
     EXPECT_EQ(text, "first line\r\nsecond line\r\nthird");
 }
 
-TEST(QwkText, TrailingBlanksGoAndLineSeparatorsBecomeCr)
-{
-    EXPECT_EQ(qwkTextToCr("Hello\xE3World\xE3    "), "Hello\rWorld\r");
-    EXPECT_EQ(prepared(qwkTextToCr("Hi\xE3\xE3   ")), "Hi\r\n\r\n");
-    EXPECT_EQ(qwkTextToCr("     "), "");
-}
-
 } // namespace
 } // namespace tarvelo::bluewave

@@ -57,8 +57,9 @@ TEST_F(Conversion, WritesTheBlueWaveSetOfASmallBoard)
     EXPECT_EQ(h.areaRecordLength(), 80);
     EXPECT_EQ(h.mixRecordLength(), 14);
     EXPECT_EQ(h.ftiRecordLength(), 186);
-    EXPECT_EQ(h.nameLength(), 24);
-    EXPECT_EQ(h.subjectLength(), 24);
+    // a plain packet: the whole 25-character header fields
+    EXPECT_EQ(h.nameLength(), 25);
+    EXPECT_EQ(h.subjectLength(), 25);
     EXPECT_EQ(h.readerFiles(), (std::vector<std::string>{"WELCOME", "NEWS", "GOODBYE"}));
     ASSERT_EQ(inf->areas.size(), 4u);
     const char* numbers[] = {"1", "3", "7", "12"};
@@ -156,18 +157,42 @@ TEST_F(Conversion, DashesWrittenAsLineDrawingBytesBecomeMinus)
     EXPECT_EQ(ftiRecords().at(0).date(), "03-10-94 09:30");
 }
 
-TEST_F(Conversion, PersonalInAnyCaseAndAfterCuttingToTwentyFour)
+TEST_F(Conversion, FieldsKeepAll25CharactersAndPersonalComparesTheWholeField)
 {
     forge::Packet p = fixture::smallPacket();
-    p.login = "Alexander Maximilian Doe"; // 24 characters
-    p.messages = {message("1", "ALEXANDER MAXIMILIAN DOE", "caps"),
-                  message("1", "alexander maximilian doeX", "cut to 24"),
-                  message("1", "Alexander Maximilian Do", "shorter"), message("1", "", "empty")};
+    p.login = "Alexandra Maximiliana Doe"; // 25 characters
+    p.messages = {message("1", "ALEXANDRA MAXIMILIANA DOE", "Re: Lobster bake Saturday"),
+                  message("1", "Alexandra Maximiliana Do", "shorter"), message("1", "", "empty")};
     writePacket(p);
     const ConversionResult result = convert();
     ASSERT_TRUE(result.converted);
-    EXPECT_EQ(result.personalCount, 2u);
-    EXPECT_EQ(bluewave::readMix(packetFile(".Mix")).at(0).personal(), 2);
+    EXPECT_EQ(result.personalCount, 1u);
+    EXPECT_EQ(bluewave::readMix(packetFile(".Mix")).at(0).personal(), 1);
+    const auto fti = ftiRecords();
+    ASSERT_EQ(fti.size(), 3u);
+    EXPECT_EQ(fti[0].subject(), "Re: Lobster bake Saturday");
+    EXPECT_EQ(fti[0].to(), "ALEXANDRA MAXIMILIANA DOE");
+}
+
+TEST_F(Conversion, DamagedIndexesAreToldOnceAndRebuiltWhenTheUserAgrees)
+{
+    forge::Packet p = fixture::smallPacket();
+    p.messages = {message("1", "All", "one"), message("1", "All", "two"), message("3", "Bob", "three")};
+    writePacket(p);
+    // two records into message texts: one question for both
+    std::string ndx = testing::readFileBytes(packetDir_ / "001.NDX");
+    for (const std::uint32_t block : {3u, 5u}) {
+        const auto mbf = mbfFromBlock(block);
+        ndx += std::string(mbf.begin(), mbf.end()) + "\x01";
+    }
+    testing::writeFileBytes(packetDir_ / "001.NDX", ndx);
+    prompter_.expect(text::damagedIndexes(2), testing::ScriptedPrompter::Answer::Yes);
+
+    const ConversionResult result = convert();
+    ASSERT_TRUE(result.converted);
+    EXPECT_TRUE(result.indexRebuilt);
+    EXPECT_EQ(result.messages, 3u);
+    EXPECT_EQ(ftiRecords().size(), 3u);
 }
 
 TEST_F(Conversion, EmptyUserNameMakesNothingPersonal)

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "qwk/conversion.h"
+#include "qwk/messages.h"
 #include "qwk/qwk_format.h"
 #include "qwk_fixture.h"
 
@@ -51,6 +52,7 @@ struct HostileCase {
     std::function<void(const fs::path& dir)> damage;
     std::uint64_t messages; // .FTI records expected
     std::size_t areas;      // .INF area records expected, kAnyAreas: not checked
+    std::uint64_t damagedRecords = 0; // index records told as damaged (repair declined)
 };
 
 constexpr std::size_t kAnyAreas = static_cast<std::size_t>(-1);
@@ -64,6 +66,8 @@ TEST_P(HostileInput, ConversionFinishesInsideItsDirectories)
         p.areas[2].number = "1234", p.messages[2].area = "1234";
     writePacket(p);
     GetParam().damage(packetDir_);
+    if (GetParam().damagedRecords > 0)
+        prompter_.expect(text::damagedIndexes(GetParam().damagedRecords), testing::ScriptedPrompter::Answer::No);
 
     const ConversionResult result = convert();
     ASSERT_TRUE(result.converted);
@@ -92,8 +96,15 @@ const HostileCase kHostileCases[] = {
     {"messages_cut_inside_last_text",
      [](const fs::path& d) { fs::resize_file(d / "MESSAGES.DAT", 6 * 128 + 10); }, 3, 4},
     {"messages_missing", [](const fs::path& d) { fs::remove(d / "MESSAGES.DAT"); }, 0, 4},
-    {"block_count_zero", [](const fs::path& d) { patch(d / "MESSAGES.DAT", 128 + 116, "0     "); }, 3, 4},
-    {"block_count_letters", [](const fs::path& d) { patch(d / "MESSAGES.DAT", 128 + 116, "abc   "); }, 3, 4},
+    // a header with no plausible block count is no message the index may point at
+    {"block_count_zero", [](const fs::path& d) { patch(d / "MESSAGES.DAT", 128 + 116, "0     "); }, 2, 4, 1},
+    {"block_count_letters", [](const fs::path& d) { patch(d / "MESSAGES.DAT", 128 + 116, "abc   "); }, 2, 4, 1},
+    {"index_into_a_message_text",
+     [](const fs::path& d) {
+         const auto mbf = mbfFromBlock(7); // the first text block of the third message
+         append(d / "001.NDX", std::string(mbf.begin(), mbf.end()) + "\x01");
+     },
+     3, 4, 1},
     {"block_count_huge", [](const fs::path& d) { patch(d / "MESSAGES.DAT", 5 * 128 + 116, "999999"); }, 3, 4},
     {"index_partial_record", [](const fs::path& d) { append(d / "001.NDX", "\x01\x02\x03"); }, 3, 4},
     {"index_beyond_the_file",

@@ -163,6 +163,17 @@ private:
             packet_.readerFiles.push_back(text);
         } else if (key == "version") {
             packet_.version = static_cast<std::uint8_t>(number(value, 255));
+        } else if (key == "longheaders") {
+            if (value == "cut")
+                packet_.longHeaders = LongHeaders::Cut;
+            else if (value == "headers")
+                packet_.longHeaders = LongHeaders::HeadersDat;
+            else if (value == "qwke")
+                packet_.longHeaders = LongHeaders::Qwke;
+            else if (value == "both")
+                packet_.longHeaders = LongHeaders::Both;
+            else
+                fail("longheaders takes cut, headers, qwke or both");
         } else if (key == "area") {
             area(value);
         } else if (key == "nettype") {

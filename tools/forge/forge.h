@@ -25,6 +25,9 @@
 //                                reader files 1 to 3 (QWK: CONTROL.DAT end)
 //   reader NAME                  the next Blue Wave reader file (5 at most)
 //   version N                    .INF packet version, default 3
+//   longheaders cut|headers|qwke|both
+//                                QWK: where from, to and subject longer than
+//                                25 characters go (HEADERS.DAT, QWKE lines)
 //
 // Areas, in the board's order:
 //   area NUMBER | TAG | TITLE [| FLAGS]
@@ -117,6 +120,7 @@ struct Message {
     char qwkStatus = 0;        // 0: from the private and received bits
     Address origin;
     std::string text; // CP437, '\n' between lines (see lineEnd)
+    bool utf8 = false; // QWK: text and fields are UTF-8; HEADERS.DAT says so
     LineEnd lineEnd = LineEnd::Native;
 };
 
@@ -125,8 +129,18 @@ struct ExtraFile {
     std::string bytes;
 };
 
+// Where a QWK packet carries from, to and subject values longer than the
+// 25 characters of its headers (the headers always hold the first 25).
+enum class LongHeaders {
+    Cut,        // nowhere
+    HeadersDat, // HEADERS.DAT sections by header offset
+    Qwke,       // "To: ", "From: ", "Subject: " lines and an empty line atop the text
+    Both,
+};
+
 struct Packet {
     Kind kind = Kind::BlueWave;
+    LongHeaders longHeaders = LongHeaders::Cut; // QWK
     std::string id = "DEMO";
     std::string board, sysop, login, alias;
     Address address;

@@ -186,6 +186,49 @@ std::string controlDat(const Packet& head, std::uint64_t total)
 
 } // namespace
 
+bool usesHeadersDat(const Packet& head)
+{
+    return head.longHeaders == LongHeaders::HeadersDat || head.longHeaders == LongHeaders::Both;
+}
+
+bool usesQwkeLines(const Packet& head)
+{
+    return head.longHeaders == LongHeaders::Qwke || head.longHeaders == LongHeaders::Both;
+}
+
+bool isLong(std::string_view value)
+{
+    return value.size() > 25;
+}
+
+// The lines a board puts atop a text for the values its header cuts.
+std::string qwkeLines(const Message& msg)
+{
+    std::string lines;
+    if (isLong(msg.to))
+        lines += "To: " + msg.to + "\n";
+    if (isLong(msg.from))
+        lines += "From: " + msg.from + "\n";
+    if (isLong(msg.subject))
+        lines += "Subject: " + msg.subject + "\n";
+    return lines.empty() ? lines : lines + "\n";
+}
+
+std::string headersDatSection(const Message& msg, std::uint64_t headerOffset)
+{
+    if (!isLong(msg.from) && !isLong(msg.to) && !isLong(msg.subject) && !msg.utf8)
+        return {};
+    char head[32];
+    std::snprintf(head, sizeof head, "[%llx]\r\n", static_cast<unsigned long long>(headerOffset));
+    std::string section = head;
+    section += "Sender: " + msg.from + "\r\n";
+    section += "To: " + msg.to + "\r\n";
+    section += "Subject: " + msg.subject + "\r\n";
+    if (msg.utf8)
+        section += "Utf8 = true\r\n";
+    return section + "\r\n";
+}
+
 std::vector<std::string> writeQwkFiles(const Packet& head, const MessageSource& source,
                                        const std::filesystem::path& dir, NameCase names)
 {
@@ -198,6 +241,7 @@ std::vector<std::string> writeQwkFiles(const Packet& head, const MessageSource& 
     messages << packetHeader.bytes();
 
     std::ofstream personal;
+    std::string headersDat;
     std::uint32_t block = 2; // blocks count from 1, and block 1 is the packet header
     std::uint64_t total = 0;
     for (std::size_t a = 0; a < head.areas.size(); ++a) {
@@ -208,7 +252,14 @@ std::vector<std::string> writeQwkFiles(const Packet& head, const MessageSource& 
         const std::string ndxName = caseName(threeDigits(conference) + ".NDX", names);
         std::ofstream ndx = openOut(dir / ndxName);
         for (std::size_t i = 0; i < count; ++i) {
-            const Message msg = source.message(a, i);
+            Message msg = source.message(a, i);
+            if (usesQwkeLines(head)) {
+                const std::string lines = qwkeLines(msg);
+                // the lines end as the text's lines do
+                msg.text = lines + msg.text;
+            }
+            if (usesHeadersDat(head))
+                headersDat += headersDatSection(msg, std::uint64_t{block - 1} * kBlock);
             std::string text = withLineEnds(msg.text, msg.lineEnd, std::string_view(&kQwkLineEnd, 1));
             const std::uint32_t blocks = qwkBlockCount(text.size());
             text.resize((blocks - 1) * kBlock, ' ');
@@ -234,6 +285,10 @@ std::vector<std::string> writeQwkFiles(const Packet& head, const MessageSource& 
         written.push_back(personalName);
     }
     writeWholeFile(dir / written[0], controlDat(head, total));
+    if (usesHeadersDat(head)) {
+        written.push_back(caseName("HEADERS.DAT", names));
+        writeWholeFile(dir / written.back(), headersDat);
+    }
     return written;
 }
 

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace tarvelo::qwk {
+namespace tarvelo::bluewave {
+
+inline constexpr std::string_view kQwkHeadersName = "Headers.Dat";
 
 struct ExtendedHeader {
     std::optional<std::string> sender;
@@ -26,4 +28,4 @@ struct ExtendedHeader {
 using ExtendedHeaders = std::unordered_map<std::uint64_t, ExtendedHeader>;
 ExtendedHeaders readHeadersDat(std::string_view bytes);
 
-} // namespace tarvelo::qwk
+} // namespace tarvelo::bluewave

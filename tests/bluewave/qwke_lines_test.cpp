@@ -1,12 +1,12 @@
 // QWKE header lines at the top of a message text.
 
-#include "qwk/qwke_lines.h"
+#include "bluewave/qwke_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tarvelo::qwk {
+namespace tarvelo::bluewave {
 namespace {
 
 TEST(QwkeLines, FieldsAndTheirLengthAtTheTop)
@@ -26,6 +26,8 @@ TEST(QwkeLines, FieldsAndTheirLengthAtTheTop)
                   "Re: Lobster bake Saturday at the harbour", 106},
              Case{"CR LF and LF", "Subject: Long one\r\nTo: Ann\nText\n", "Ann", std::nullopt,
                   "Long one", 27},
+             Case{"CR alone, keys in any case", "SUBJECT: Shouting\rfrom: Bob\rText", std::nullopt, "Bob",
+                  "Shouting", 28},
              Case{"stops at the first other line", "Subject: kept" + e + "Hi" + e + "To: not a header" + e,
                   std::nullopt, std::nullopt, "kept", 14},
              Case{"none", "Hello" + e + "To: later" + e, std::nullopt, std::nullopt, std::nullopt, 0},
@@ -44,4 +46,4 @@ TEST(QwkeLines, FieldsAndTheirLengthAtTheTop)
 }
 
 } // namespace
-} // namespace tarvelo::qwk
+} // namespace tarvelo::bluewave

@@ -1,13 +1,13 @@
 // HEADERS.DAT: the long fields by message offset, and damaged files read as
 // far as they make sense.
 
-#include "qwk/headers_dat.h"
+#include "bluewave/headers_dat.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tarvelo::qwk {
+namespace tarvelo::bluewave {
 namespace {
 
 TEST(HeadersDat, LongFieldsByOffsetInEitherKeyForm)
@@ -69,4 +69,4 @@ TEST(HeadersDat, DamagedInputGivesWhatCanBeRead)
 }
 
 } // namespace
-} // namespace tarvelo::qwk
+} // namespace tarvelo::bluewave

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelo::qwk {
+namespace tarvelo::bluewave {
 
 struct QwkeLines {
     std::optional<std::string> to;
@@ -17,9 +17,13 @@ struct QwkeLines {
     std::size_t length = 0; // bytes of the text the lines take, line ends included
 };
 
-// Reads the lines at the top of text; a line ends at 0xE3, LF or CR LF. The
-// first line that is not one of them ends the block; a line cut off by the
-// end of the text is not one of them.
+// Reads the lines at the top of text; a line ends at 0xE3, CR, LF or CR LF,
+// the keys in any case. The first line that is not one of them ends the
+// block; a line cut off by the end of the text is not one of them.
 QwkeLines readQwkeLines(std::string_view text);
 
-} // namespace tarvelo::qwk
+// Where the line that starts at `at` ends, past its line end; npos when the
+// text ends first. The line itself, without its end, goes to `line`.
+std::size_t endOfLineAt(std::string_view text, std::size_t at, std::string_view* line = nullptr);
+
+} // namespace tarvelo::bluewave

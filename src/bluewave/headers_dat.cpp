@@ -1,9 +1,9 @@
-#include "qwk/headers_dat.h"
+#include "bluewave/headers_dat.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace tarvelo::qwk {
+namespace tarvelo::bluewave {
 
 namespace {
 
@@ -95,4 +95,4 @@ ExtendedHeaders readHeadersDat(std::string_view bytes)
     return headers;
 }
 
-} // namespace tarvelo::qwk
+} // namespace tarvelo::bluewave
