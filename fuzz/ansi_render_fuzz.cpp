@@ -1,7 +1,8 @@
 // Glyphos over arbitrary art files. The first four bytes choose the window
 // (top row, rows, left column, columns) the way scrolling would; the rest is
-// the file, loaded from disk as the viewer loads it and drawn twice (the
-// saved cursor position carries over between paints).
+// the file, loaded from disk as the viewer loads it, drawn at the width its
+// SAUCE gives and at 80 columns (the saved cursor position carries over from
+// one text to the next), and its properties listed.
 
 #include <cstdint>
 #include <cstdio>
@@ -45,17 +46,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!whole.loaded)
         fail("a readable file did not load");
 
+    for (const auto& property : describeSauce(whole.sauce, whole.fileSize))
+        tarvelo::fuzz::keep(property.value.size());
+    const int width = whole.sauce ? whole.sauce->screenColumns() : kScreenColumns;
+    if (width < 1 || width > kMaxScreenColumns)
+        fail("SAUCE width outside the screens drawn");
+
     AnsiRenderer renderer;
-    tarvelo::fuzz::keep(static_cast<std::uint64_t>(renderer.rowsDrawn(whole.bytes)));
-    for (int pass = 0; pass < 2; ++pass) {
-        CellGrid grid(top, left, rows, columns);
-        renderer.render(whole.bytes, grid);
-        for (int r = top; r < top + grid.rows(); ++r)
-            for (int c = left; c < left + grid.columns(); ++c)
-                tarvelo::fuzz::keep(grid.at(c, r).byte);
+    for (const int screenColumns : {width, kScreenColumns}) {
+        const Screen screen = renderer.interpret(whole.bytes, screenColumns);
+        if (screen.storedRows() > screen.rows() || screen.storedRows() > kMaxStoredRows)
+            fail("more rows kept than drawn");
+        const Look look{kVgaPalette, screen.asksForIceColours()};
+        for (int r = top; r < top + rows; ++r)
+            for (int c = left; c < left + columns; ++c) {
+                const Cell cell = screen.at(c, r);
+                if (cell.drawn() && c >= screen.columns())
+                    fail("a cell drawn right of the screen");
+                tarvelo::fuzz::keep(cell.byte + look.paper(cell).r + look.ink(cell).g);
+            }
     }
-    CellGrid small(0, 0, 2, kScreenColumns);
-    renderer.render(art.bytes, small);
+    const Screen small = renderer.interpret(art.bytes);
+    tarvelo::fuzz::keep(static_cast<std::uint64_t>(small.rows()));
     tarvelo::fuzz::keep(static_cast<std::uint64_t>(renderer.savedPosition().row));
     return 0;
 }

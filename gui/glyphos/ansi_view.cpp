@@ -6,8 +6,51 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace glyphos::gui {
+namespace {
+
+// A picture past this is no screen a board ever sent; QImage could not hold
+// much more anyway.
+constexpr qsizetype kMaxPictureBytes = qsizetype(1) << 30;
+// Painted a band at a time: the raster engine's coordinates are safe well below this.
+constexpr int kPictureBandRows = 512;
+
+} // namespace
+
+int cellWidthFor(const std::optional<viewer::Sauce>& sauce)
+{
+    return sauce && sauce->letterSpacing() == viewer::LetterSpacing::NinePixels ? kWideCellWidth
+                                                                                 : kNarrowCellWidth;
+}
+
+QImage screenPicture(const viewer::Screen& screen, const viewer::Look& look, int cellWidth)
+{
+    CellPainter painter(cellWidth);
+    const QSize cell = painter.cellSize();
+    const long long rows = std::max(1LL, screen.rows());
+    const qsizetype width = qsizetype(screen.columns()) * cell.width();
+    if (rows > kMaxPictureBytes / (width * 4 * cell.height()))
+        return {};
+    QImage image(int(width), int(rows * cell.height()), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::black);
+    QImage band(int(width), kPictureBandRows * cell.height(), QImage::Format_RGB32);
+    for (long long first = 0; first < rows; first += kPictureBandRows) {
+        const int bandRows = int(std::min<long long>(kPictureBandRows, rows - first));
+        band.fill(Qt::black);
+        {
+            QPainter p(&band);
+            painter.paintCells(p, screen, look, first, 0, bandRows, screen.columns());
+        }
+        const int top = int(first * cell.height());
+        for (int y = 0; y < bandRows * cell.height(); ++y)
+            std::memcpy(image.scanLine(top + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+    }
+    return image;
+}
 
 AnsiView::AnsiView(QWidget* parent) : QAbstractScrollArea(parent)
 {
@@ -20,25 +63,21 @@ AnsiView::AnsiView(QWidget* parent) : QAbstractScrollArea(parent)
     palette.setColor(QPalette::Window, Qt::black);
     viewport()->setPalette(palette);
     viewport()->setAutoFillBackground(true);
-    // A whole pass runs per position, so move only when the thumb is let go.
-    verticalScrollBar()->setTracking(false);
-    horizontalScrollBar()->setTracking(false);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(1);
-    horizontalScrollBar()->setRange(0, kHorizontalRange);
-    verticalScrollBar()->setRange(0, kExtraRows);
-    updatePageSteps();
+    updateRanges();
 }
 
 void AnsiView::setText(viewer::AnsiText text)
 {
-    text_ = std::move(text.bytes);
-    // Art that relies on the 80-column wrap has few line ends; let the range
-    // reach the last row the text draws on as well.
-    const long long rows = std::max(text.lineCount, renderer_.rowsDrawn(text_));
-    const long long maximum = std::min<long long>(rows + kExtraRows, INT_MAX / 2);
-    horizontalScrollBar()->setRange(0, kHorizontalRange);
-    verticalScrollBar()->setRange(0, static_cast<int>(maximum));
+    sauce_ = std::move(text.sauce);
+    fileSize_ = text.fileSize;
+    screen_ = renderer_.interpret(text.bytes, viewer::screenColumnsFor(sauce_));
+    look_.iceColours = fileAsksForIceColours();
+    const int cellWidth = cellWidthFor(sauce_);
+    if (cellWidth != painter_.cellSize().width())
+        painter_ = CellPainter(cellWidth);
+    updateRanges();
     verticalScrollBar()->setValue(0);
     viewport()->update();
 }
@@ -46,6 +85,28 @@ void AnsiView::setText(viewer::AnsiText text)
 void AnsiView::clearText()
 {
     setText({});
+}
+
+bool AnsiView::fileAsksForIceColours() const
+{
+    return viewer::fileAsksForIceColours(sauce_, screen_);
+}
+
+void AnsiView::setPalette(const viewer::Palette& palette)
+{
+    look_.palette = palette;
+    viewport()->update();
+}
+
+void AnsiView::setIceColours(bool on)
+{
+    look_.iceColours = on;
+    viewport()->update();
+}
+
+QImage AnsiView::picture() const
+{
+    return screenPicture(screen_, look_, painter_.cellSize().width());
 }
 
 int AnsiView::topRow() const
@@ -70,28 +131,28 @@ void AnsiView::paintEvent(QPaintEvent*)
     const QSize cell = cellSize();
     const int rows = (viewport()->height() + cell.height() - 1) / cell.height();
     const int columns = std::min((viewport()->width() + cell.width() - 1) / cell.width(),
-                                 std::max(0, viewer::kScreenColumns - leftColumn()));
-    viewer::CellGrid grid(topRow(), leftColumn(), rows, columns);
-    renderer_.render(text_, grid);
-    for (int r = 0; r < grid.rows(); ++r) {
-        for (int c = 0; c < grid.columns(); ++c) {
-            const viewer::Cell& cellData = grid.at(grid.leftColumn() + c, grid.topRow() + r);
-            if (cellData.drawn)
-                painter_.paint(painter, c * cell.width(), r * cell.height(), cellData);
-        }
-    }
+                                 std::max(0, screen_.columns() - leftColumn()));
+    painter_.paintCells(painter, screen_, look_, topRow(), leftColumn(), rows, columns);
 }
 
 void AnsiView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updatePageSteps();
+    updateRanges();
 }
 
-void AnsiView::updatePageSteps()
+// The vertical range follows the last row drawn; a screen wider than the
+// window may scroll to its last column.
+void AnsiView::updateRanges()
 {
-    verticalScrollBar()->setPageStep(std::max(1, viewport()->height() / cellSize().height()));
-    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width() / cellSize().width()));
+    const QSize cell = cellSize();
+    const int pageRows = std::max(1, viewport()->height() / cell.height());
+    const int pageColumns = std::max(1, viewport()->width() / cell.width());
+    verticalScrollBar()->setPageStep(pageRows);
+    horizontalScrollBar()->setPageStep(pageColumns);
+    const long long rows = std::min<long long>(screen_.rows() + kExtraRows, INT_MAX / 2);
+    verticalScrollBar()->setRange(0, static_cast<int>(rows));
+    horizontalScrollBar()->setRange(0, std::max(kHorizontalRange, screen_.columns() - pageColumns));
 }
 
 void AnsiView::keyPressEvent(QKeyEvent* event)

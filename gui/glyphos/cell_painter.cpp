@@ -12,13 +12,15 @@
 namespace glyphos::gui {
 namespace {
 
-constexpr int kFontPixelSize = 15;
+constexpr int kLargestFontPixelSize = 16;
 
 QColor toQColor(viewer::Rgb c)
 {
     return QColor(c.r, c.g, c.b);
 }
 
+// The largest size whose letters fit an 8 x 16 cell; a 9-pixel cell keeps
+// its ninth column for the gap between letters, as the VGA did.
 QFont cellFont()
 {
     // DejaVu Sans Mono carries every code page 437 glyph outside the drawn set.
@@ -26,8 +28,13 @@ QFont cellFont()
     if (!QFontInfo(font).fixedPitch())
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(kFontPixelSize);
     font.setKerning(false);
+    for (int size = kLargestFontPixelSize; size > 1; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        if (metrics.height() <= kCellHeight && metrics.horizontalAdvance(QLatin1Char('M')) <= kNarrowCellWidth)
+            break;
+    }
     return font;
 }
 
@@ -116,27 +123,27 @@ void fill(QPainter& p, int x0, int x1, int y0, int y1, const QColor& c)
 
 } // namespace
 
-CellPainter::CellPainter() : font_(cellFont())
+CellPainter::CellPainter(int cellWidth)
+    : font_(cellFont()), cell_(cellWidth == kWideCellWidth ? kWideCellWidth : kNarrowCellWidth, kCellHeight)
 {
     const QFontMetrics metrics(font_);
-    cell_ = QSize(std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height()));
-    ascent_ = metrics.ascent();
-    line_ = std::max(1, cell_.width() / 8);
+    baseline_ = (kCellHeight - metrics.height()) / 2 + metrics.ascent();
+    line_ = 1;
     for (int b = 0; b < 256; ++b) {
         const char32_t ch = tarvelo::platform::cp437Glyph(static_cast<unsigned char>(b));
         glyphs_[static_cast<std::size_t>(b)] = QString::fromUcs4(&ch, 1);
     }
 }
 
-void CellPainter::paint(QPainter& painter, int x, int y, const viewer::Cell& cell)
+void CellPainter::paint(QPainter& painter, int x, int y, unsigned char byte, viewer::Rgb ink,
+                        viewer::Rgb paper)
 {
     const QRect rect(QPoint(x, y), cell_);
-    if (paintBlock(painter, rect, cell))
+    if (paintBlock(painter, rect, byte, ink, paper))
         return;
-    painter.fillRect(rect, toQColor(cell.background));
-    const unsigned char byte = cell.byte;
+    painter.fillRect(rect, toQColor(paper));
     if (byte >= 0xB3 && byte <= 0xDA) {
-        paintBoxLines(painter, rect, byte, toQColor(cell.text), toQColor(cell.background));
+        paintBoxLines(painter, rect, byte, toQColor(ink), toQColor(paper));
         return;
     }
     if (byte == 0x20 || byte == 0xFF)
@@ -144,22 +151,37 @@ void CellPainter::paint(QPainter& painter, int x, int y, const viewer::Cell& cel
     painter.save();
     painter.setClipRect(rect);
     painter.setFont(font_);
-    painter.setPen(toQColor(cell.text));
-    painter.drawText(QPoint(x, y + ascent_), glyphs_[byte]);
+    painter.setPen(toQColor(ink));
+    painter.drawText(QPoint(x, y + baseline_), glyphs_[byte]);
     painter.restore();
 }
 
-bool CellPainter::paintBlock(QPainter& painter, const QRect& r, const viewer::Cell& cell)
+void CellPainter::paintCells(QPainter& painter, const viewer::Screen& screen, const viewer::Look& look,
+                             long long firstRow, int firstColumn, int rows, int columns)
 {
-    const QColor ink = toQColor(cell.text);
-    const QColor paper = toQColor(cell.background);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const viewer::Cell cell = screen.at(firstColumn + c, firstRow + r);
+            if (cell.drawn())
+                paint(painter, c * cell_.width(), r * cell_.height(), cell.byte, look.ink(cell), look.paper(cell));
+        }
+    }
+}
+
+bool CellPainter::paintBlock(QPainter& painter, const QRect& r, unsigned char byte, viewer::Rgb inkRgb,
+                             viewer::Rgb paperRgb)
+{
+    const QColor ink = toQColor(inkRgb);
+    const QColor paper = toQColor(paperRgb);
     const int halfW = r.width() / 2;
     const int halfH = r.height() / 2;
-    switch (cell.byte) {
+    switch (byte) {
     case 0xB0:
     case 0xB1:
     case 0xB2:
-        paintShade(painter, r, cell);
+        // The brush origin stays at the painter's corner so the dots run on
+        // across neighbouring cells.
+        painter.fillRect(r, shadeBrush(byte, inkRgb, paperRgb));
         return true;
     case 0xDB:
         painter.fillRect(r, ink);
@@ -183,13 +205,6 @@ bool CellPainter::paintBlock(QPainter& painter, const QRect& r, const viewer::Ce
     default:
         return false;
     }
-}
-
-void CellPainter::paintShade(QPainter& painter, const QRect& rect, const viewer::Cell& cell)
-{
-    // The brush origin stays at the widget's corner so the dots run on
-    // across neighbouring cells.
-    painter.fillRect(rect, shadeBrush(cell.byte, cell.text, cell.background));
 }
 
 const QBrush& CellPainter::shadeBrush(unsigned char byte, viewer::Rgb ink, viewer::Rgb paper)

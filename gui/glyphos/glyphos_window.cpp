@@ -1,19 +1,27 @@
 #include "glyphos/glyphos_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "glyphos/ansi_view.h"
+#include "glyphos/glyphos_settings.h"
+#include "glyphos/picture_command.h"
 #include "platform/cp437.h"
 #include "viewer/ansi_file.h"
+#include "viewer/sauce.h"
 
 #ifndef GLYPHOS_VERSION
 #define GLYPHOS_VERSION "1.0"
@@ -29,6 +37,11 @@ const QString kCaption = QStringLiteral("Ansi File Viewer");
 const QString kProgramTitle = QStringLiteral("ANSI File Viewer");
 const QString kAboutCaption = QStringLiteral("About Glyphos");
 const QString kOpenTitle = QStringLiteral("ANSI File");
+const QString kSavePictureTitle = QStringLiteral("Save As Picture");
+const QString kPictureFilter = QStringLiteral("PNG Pictures (*.png)");
+const QString kPictureNotSaved = QStringLiteral("The picture was not saved: %1");
+const QString kPropertiesCaption = QStringLiteral("Properties");
+const QString kNoFile = QStringLiteral("(no file)");
 
 // Shown descriptions and patterns; both letter cases, since Linux names keep theirs.
 struct OpenFilter {
@@ -76,13 +89,9 @@ GlyphosWindow::GlyphosWindow(std::string commandLine, QWidget* parent)
     view_ = new AnsiView(this);
     setCentralWidget(view_);
     buildMenus();
-
-    QSize size = view_->sizeForCells(kDefaultColumns, kDefaultRows) +
-                 QSize(0, menuBar()->sizeHint().height());
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
-    move(0, 0);
+    view_->setPalette(paletteOf(GlyphosSettings().palette()));
+    updateViewMenu();
+    placeWindow();
 
     if (!currentFile_.empty()) {
         startDirectory_ = viewer::startDirectoryOf(currentFile_).string();
@@ -105,6 +114,27 @@ GlyphosWindow::GlyphosWindow(std::string commandLine, QWidget* parent)
 
 GlyphosWindow::~GlyphosWindow() = default;
 
+// Where the user left it last time; the first time, all 80 x 25 cells at the
+// screen's corner, as far as the screen has room.
+void GlyphosWindow::placeWindow()
+{
+    const QByteArray geometry = GlyphosSettings().windowGeometry();
+    if (!geometry.isEmpty() && restoreGeometry(geometry))
+        return;
+    QSize size = view_->sizeForCells(kDefaultColumns, kDefaultRows) +
+                 QSize(0, menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+    move(0, 0);
+}
+
+void GlyphosWindow::closeEvent(QCloseEvent* event)
+{
+    GlyphosSettings().setWindowGeometry(saveGeometry());
+    QMainWindow::closeEvent(event);
+}
+
 QAction* GlyphosWindow::addCommand(QMenu* menu, const QString& text, int command)
 {
     QAction* action = menu->addAction(text);
@@ -118,6 +148,8 @@ void GlyphosWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = addCommand(file, QStringLiteral("&Open"), kCommandOpen);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addCommand(file, QStringLiteral("Save As &Picture..."), kCommandSavePicture);
+    addCommand(file, QStringLiteral("P&roperties"), kCommandProperties);
     file->addSeparator();
     addCommand(file, QStringLiteral("E&xit"), kCommandExit);
 
@@ -128,8 +160,42 @@ void GlyphosWindow::buildMenus()
     newsAction_->setEnabled(false);
     addCommand(packetMenuWidget_, QStringLiteral("&Session"), viewer::kCommandSession)->setEnabled(false);
 
+    buildViewMenu();
+
     helpMenu_ = menuBar()->addMenu(QStringLiteral("&Help"));
     addCommand(helpMenu_, QStringLiteral("&About"), kCommandAbout);
+}
+
+void GlyphosWindow::buildViewMenu()
+{
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    auto* palettes = new QActionGroup(viewMenu_);
+    vgaColoursAction_ = addCommand(viewMenu_, QStringLiteral("&VGA Colours"), kCommandVgaColours);
+    systemColoursAction_ = addCommand(viewMenu_, QStringLiteral("&System Colours"), kCommandSystemColours);
+    for (QAction* action : {vgaColoursAction_, systemColoursAction_}) {
+        action->setCheckable(true);
+        palettes->addAction(action);
+    }
+    viewMenu_->addSeparator();
+    iceColoursAction_ = addCommand(viewMenu_, QStringLiteral("&iCE Colours"), kCommandIceColours);
+    iceColoursAction_->setCheckable(true);
+    updateViewMenu();
+}
+
+void GlyphosWindow::updateViewMenu()
+{
+    const bool system = view_->look().palette == viewer::kSystemPalette;
+    vgaColoursAction_->setChecked(!system);
+    systemColoursAction_->setChecked(system);
+    iceColoursAction_->setChecked(view_->look().iceColours);
+}
+
+void GlyphosWindow::choosePalette(int command)
+{
+    const PaletteChoice choice = command == kCommandSystemColours ? PaletteChoice::System : PaletteChoice::Vga;
+    GlyphosSettings().setPalette(choice);
+    view_->setPalette(paletteOf(choice));
+    updateViewMenu();
 }
 
 void GlyphosWindow::buildQwkMenu()
@@ -169,13 +235,13 @@ void GlyphosWindow::buildBlueWaveMenu()
     if (packetMenu_.readerFiles.empty()) {
         auto* item = new QAction(title, menuBar());
         item->setEnabled(false);
-        menuBar()->insertAction(helpMenu_->menuAction(), item);
+        menuBar()->insertAction(viewMenu_->menuAction(), item);
         return;
     }
     auto* menu = new QMenu(title, menuBar());
     for (const viewer::PacketMenuItem& item : packetMenu_.readerFiles)
         addCommand(menu, menuLabel(item.label), item.command);
-    menuBar()->insertMenu(helpMenu_->menuAction(), menu);
+    menuBar()->insertMenu(viewMenu_->menuAction(), menu);
 }
 
 void GlyphosWindow::removeDefaultPacketMenu()
@@ -199,6 +265,20 @@ void GlyphosWindow::runCommand(int command)
     case kCommandOpenKey:
         openWithDialog();
         return;
+    case kCommandSavePicture:
+        savePictureWithDialog();
+        return;
+    case kCommandProperties:
+        makePropertiesDialog()->exec();
+        return;
+    case kCommandVgaColours:
+    case kCommandSystemColours:
+        choosePalette(command);
+        return;
+    case kCommandIceColours:
+        view_->setIceColours(!view_->look().iceColours);
+        updateViewMenu();
+        return;
     default:
         break;
     }
@@ -207,6 +287,7 @@ void GlyphosWindow::runCommand(int command)
         openFile(file->string());
     } else {
         view_->clearText();
+        updateViewMenu();
     }
 }
 
@@ -240,6 +321,58 @@ void GlyphosWindow::openFile(const std::string& path)
 {
     currentFile_ = path;
     view_->setText(viewer::loadAnsiFile(path));
+    updateViewMenu();
+}
+
+std::unique_ptr<QFileDialog> GlyphosWindow::makeSavePictureDialog()
+{
+    const QFileInfo shown(pathToQString(currentFile_));
+    const QString directory = currentFile_.empty() ? pathToQString(startDirectory_) : shown.absolutePath();
+    auto dialog = std::make_unique<QFileDialog>(this, kSavePictureTitle, directory);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->setNameFilter(kPictureFilter);
+    if (!currentFile_.empty())
+        dialog->selectFile(shown.completeBaseName() + QStringLiteral(".png"));
+    return dialog;
+}
+
+QString GlyphosWindow::savePicture(const QString& path)
+{
+    return writePicture(view_->picture(), path);
+}
+
+void GlyphosWindow::savePictureWithDialog()
+{
+    const auto dialog = makeSavePictureDialog();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    const QString error = savePicture(dialog->selectedFiles().front());
+    if (!error.isEmpty())
+        QMessageBox::warning(this, kSavePictureTitle, kPictureNotSaved.arg(error));
+}
+
+std::unique_ptr<QDialog> GlyphosWindow::makePropertiesDialog()
+{
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setWindowTitle(kPropertiesCaption);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("File"),
+                 new QLabel(currentFile_.empty() ? kNoFile : pathToQString(currentFile_), dialog.get()));
+    for (const viewer::SauceProperty& row : viewer::describeSauce(view_->sauce(), view_->fileSize())) {
+        auto* value = new QLabel(QString::fromStdString(tarvelo::platform::cp437ToUtf8(row.value)), dialog.get());
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setObjectName(QString::fromStdString(row.label));
+        form->addRow(QString::fromStdString(row.label), value);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
+    connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    return dialog;
 }
 
 void GlyphosWindow::showAbout()

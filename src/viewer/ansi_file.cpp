@@ -4,36 +4,11 @@
 #include <fstream>
 
 namespace glyphos::viewer {
-namespace {
-
-// SAUCE record, 128 bytes at the very end of the file
-//   +0  id             7  "SAUCE00"
-// +104  comment lines  1  count of 64-byte lines in the COMNT block before it
-constexpr std::size_t kSauceSize = 128;
-constexpr std::string_view kSauceId = "SAUCE00";
-constexpr std::size_t kSauceCommentsOffset = 104;
-constexpr std::string_view kCommentId = "COMNT";
-constexpr std::size_t kCommentLineSize = 64;
-constexpr char kEndOfFile = 0x1A;
-
-} // namespace
 
 std::size_t lengthWithoutSauce(std::string_view bytes)
 {
-    if (bytes.size() < kSauceSize)
-        return bytes.size();
-    std::size_t end = bytes.size() - kSauceSize;
-    if (bytes.substr(end, kSauceId.size()) != kSauceId)
-        return bytes.size();
-    const std::size_t comments =
-        static_cast<unsigned char>(bytes[end + kSauceCommentsOffset]);
-    const std::size_t commentBlock = kCommentId.size() + comments * kCommentLineSize;
-    if (comments > 0 && end >= commentBlock &&
-        bytes.substr(end - commentBlock, kCommentId.size()) == kCommentId)
-        end -= commentBlock;
-    if (end > 0 && bytes[end - 1] == kEndOfFile)
-        --end;
-    return end;
+    const auto sauce = readSauce(bytes);
+    return sauce ? sauce->textLength : bytes.size();
 }
 
 long long countLineEnds(std::string_view bytes)
@@ -63,8 +38,11 @@ AnsiText loadAnsiFile(const std::filesystem::path& file, std::size_t ceiling)
     if (in.bad())
         return result;
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    bytes.resize(lengthWithoutSauce(bytes));
+    result.sauce = readSauce(bytes);
+    if (result.sauce)
+        bytes.resize(result.sauce->textLength);
     result.loaded = true;
+    result.fileSize = size;
     result.lineCount = countLineEnds(bytes);
     result.bytes = std::move(bytes);
     return result;

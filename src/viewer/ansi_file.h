@@ -1,11 +1,15 @@
 #pragma once
 // Loading a file for the viewer: the whole file up to a ceiling, without a
-// trailing SAUCE record, and its line count for the scroll range.
+// trailing SAUCE record, and its line count.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "viewer/sauce.h"
 
 namespace glyphos::viewer {
 
@@ -16,6 +20,8 @@ struct AnsiText {
     bool loaded = false;     // false: missing or unreadable, the view stays black
     std::string bytes;       // what the renderer sees
     long long lineCount = 0; // CR bytes plus lone LF bytes
+    std::uint64_t fileSize = 0; // on disk, SAUCE included
+    std::optional<Sauce> sauce;
 };
 
 AnsiText loadAnsiFile(const std::filesystem::path& file, std::size_t ceiling = kMaxFileBytes);

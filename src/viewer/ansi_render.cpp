@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -51,6 +50,11 @@ struct SequenceEnd {
     bool complete = false; // false: the text ended inside it
 };
 
+// The iCE-colours switch of the art editors. 'h' and 'l' are no final
+// letters, so without a rule of their own these would swallow the text after them.
+constexpr std::string_view kIceColoursOn = "?33h";
+constexpr std::string_view kIceColoursOff = "?33l";
+
 // Gathers the kept bytes after an introducer. '[' is dropped wherever it
 // stands, which is also how "ESC[" loses its bracket.
 SequenceEnd gatherSequence(std::string_view text, std::size_t i, std::string& kept)
@@ -61,7 +65,8 @@ SequenceEnd gatherSequence(std::string_view text, std::size_t i, std::string& ke
         if (c == '[')
             continue;
         kept.push_back(c);
-        if (isFinalLetter(c) || kept.size() == kMaxSequenceBytes)
+        if (isFinalLetter(c) || kept.size() == kMaxSequenceBytes || kept == kIceColoursOn ||
+            kept == kIceColoursOff)
             return {i, true};
     }
     return {i, false};
@@ -69,15 +74,15 @@ SequenceEnd gatherSequence(std::string_view text, std::size_t i, std::string& ke
 
 class Pass {
 public:
-    Pass(std::string_view text, CellGrid* grid, Position& saved, long long lastRow)
-        : text_(text), grid_(grid), saved_(saved), lastRow_(lastRow)
+    Pass(std::string_view text, Screen& screen, Position& saved)
+        : text_(text), screen_(screen), saved_(saved)
     {
     }
 
     void run()
     {
         std::size_t i = 0;
-        while (i < text_.size() && pos_.row <= lastRow_) {
+        while (i < text_.size()) {
             wrapAtRightEdge();
             const auto byte = static_cast<unsigned char>(text_[i]);
             if (byte == kEsc || byte == kBackquote) {
@@ -93,12 +98,10 @@ public:
         }
     }
 
-    long long lastDrawnRow() const { return lastDrawnRow_; }
-
 private:
     void wrapAtRightEdge()
     {
-        if (pos_.column >= kScreenColumns)
+        if (pos_.column >= screen_.columns())
             newLine();
     }
 
@@ -136,10 +139,8 @@ private:
     {
         if (byte == 0)
             return;
-        lastDrawnRow_ = std::max(lastDrawnRow_, pos_.row);
-        if (grid_ && grid_->contains(pos_.column, pos_.row))
-            grid_->at(static_cast<int>(pos_.column), static_cast<int>(pos_.row)) =
-                Cell{byte, rendition_.text, rendition_.background, true};
+        screen_.draw(pos_.column, pos_.row,
+                     Cell{byte, rendition_.text, rendition_.background, rendition_.blink});
     }
 
     void actOnSequence()
@@ -173,6 +174,12 @@ private:
         case 'm':
             rendition_.apply(sequence_);
             break;
+        case 'h':
+            // ?33l is consumed and ignored: art turns iCE colours off again at
+            // its end, for whatever the terminal shows next.
+            if (sequence_ == kIceColoursOn)
+                screen_.askForIceColours();
+            break;
         default:
             // K, J, n, p and over-long sequences are swallowed.
             break;
@@ -194,65 +201,63 @@ private:
     // last one, trusting the terminal to stop at its edges.
     void keepOnScreen()
     {
-        pos_.column = std::clamp(pos_.column, 0LL, static_cast<long long>(kScreenColumns - 1));
+        pos_.column = std::clamp(pos_.column, 0LL, static_cast<long long>(screen_.columns() - 1));
         pos_.row = std::max(0LL, pos_.row);
     }
 
     std::string_view text_;
-    CellGrid* grid_;
+    Screen& screen_;
     Position& saved_;
-    long long lastRow_;
     Position pos_;
     Rendition rendition_;
     std::string sequence_;
-    long long lastDrawnRow_ = -1;
 };
 
 } // namespace
 
-CellGrid::CellGrid(int topRow, int leftColumn, int rows, int columns)
-    : top_(topRow), left_(leftColumn), rows_(std::max(0, rows)), columns_(std::max(0, columns)),
-      cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_))
+Screen::Screen(int columns) : columns_(std::clamp(columns, 1, kMaxScreenColumns)) {}
+
+Cell Screen::at(long long column, long long row) const
 {
+    if (row < 0 || row >= storedRows() || column < 0)
+        return {};
+    const auto& cells = rows_[static_cast<std::size_t>(row)];
+    return column < static_cast<long long>(cells.size()) ? cells[static_cast<std::size_t>(column)] : Cell{};
 }
 
-bool CellGrid::contains(long long column, long long row) const
+void Screen::draw(long long column, long long row, Cell cell)
 {
-    return row >= top_ && row < static_cast<long long>(top_) + rows_ && column >= left_ &&
-           column < static_cast<long long>(left_) + columns_;
+    if (column < 0 || column >= columns_ || row < 0)
+        return;
+    lastDrawnRow_ = std::max(lastDrawnRow_, row);
+    if (row >= kMaxStoredRows)
+        return;
+    if (row >= storedRows())
+        rows_.resize(static_cast<std::size_t>(row) + 1);
+    auto& cells = rows_[static_cast<std::size_t>(row)];
+    if (column >= static_cast<long long>(cells.size()))
+        cells.resize(static_cast<std::size_t>(column) + 1);
+    cells[static_cast<std::size_t>(column)] = cell;
 }
 
-const Cell& CellGrid::at(int column, int row) const
+Screen AnsiRenderer::interpret(std::string_view text, int columns)
 {
-    return cells_[static_cast<std::size_t>(row - top_) * static_cast<std::size_t>(columns_) +
-                  static_cast<std::size_t>(column - left_)];
+    Screen screen(columns);
+    Pass(text, screen, saved_).run();
+    return screen;
 }
 
-Cell& CellGrid::at(int column, int row)
+bool fileAsksForIceColours(const std::optional<Sauce>& sauce, const Screen& screen)
 {
-    return const_cast<Cell&>(std::as_const(*this).at(column, row));
+    return (sauce && sauce->iceColours()) || screen.asksForIceColours();
 }
 
-void AnsiRenderer::render(std::string_view text, CellGrid& grid)
-{
-    const long long lastRow = static_cast<long long>(grid.topRow()) + grid.rows() - 1;
-    Pass(text, &grid, saved_, lastRow).run();
-}
-
-long long AnsiRenderer::rowsDrawn(std::string_view text)
-{
-    Position saved = saved_;
-    Pass pass(text, nullptr, saved, std::numeric_limits<long long>::max());
-    pass.run();
-    return pass.lastDrawnRow() + 1;
-}
-
-Rgb brightForm(Rgb colour)
+ColourIndex brightForm(ColourIndex colour)
 {
     using namespace colours;
     // Applied in this order, each to the result of the ones before, so black
     // becomes light grey and then white.
-    static constexpr std::array<std::pair<Rgb, Rgb>, 8> kRules{{
+    static constexpr std::array<std::pair<ColourIndex, ColourIndex>, 8> kRules{{
         {kBlack, kLightGrey},
         {kDarkRed, kRed},
         {kDarkBlue, kBlue},
@@ -271,9 +276,9 @@ Rgb brightForm(Rgb colour)
 void Rendition::apply(std::string_view sequence)
 {
     using namespace colours;
-    static constexpr std::array<Rgb, 8> kDark{kBlack,    kDarkRed,     kDarkGreen, kBrown,
+    static constexpr std::array<ColourIndex, 8> kDark{kBlack,    kDarkRed,     kDarkGreen, kBrown,
                                               kDarkBlue, kDarkMagenta, kDarkCyan,  kLightGrey};
-    static constexpr std::array<Rgb, 8> kBright{kDarkGrey, kRed,     kGreen, kYellow,
+    static constexpr std::array<ColourIndex, 8> kBright{kDarkGrey, kRed,     kGreen, kYellow,
                                                 kBlue,     kMagenta, kCyan,  kWhite};
     if (sequence.empty() || sequence.front() == 'm')
         return;
@@ -286,6 +291,8 @@ void Rendition::apply(std::string_view sequence)
         } else if (code == 1) {
             text = brightForm(text);
             bright = true;
+        } else if (code == 5) {
+            blink = true;
         } else if (code >= 30 && code <= 37) {
             text = (bright ? kBright : kDark)[static_cast<std::size_t>(code - 30)];
         } else if (code >= 40 && code <= 47) {

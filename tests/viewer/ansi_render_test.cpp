@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "viewer/ansi_file.h"
 
 namespace glyphos::viewer {
 namespace {
@@ -12,21 +17,28 @@ using namespace std::string_literals;
 namespace c = colours;
 
 // Drawn bytes of one row, '.' where nothing was drawn, trailing dots dropped.
-std::string rowText(const CellGrid& grid, int row)
+std::string rowText(const Screen& screen, long long row)
 {
     std::string text;
-    for (int col = grid.leftColumn(); col < grid.leftColumn() + grid.columns(); ++col) {
-        const Cell& cell = grid.at(col, row);
-        text.push_back(cell.drawn ? static_cast<char>(cell.byte) : '.');
+    for (int col = 0; col < screen.columns(); ++col) {
+        const Cell cell = screen.at(col, row);
+        text.push_back(cell.drawn() ? static_cast<char>(cell.byte) : '.');
     }
     return text.substr(0, text.find_last_not_of('.') + 1);
 }
 
-CellGrid renderScreen(std::string_view text, int rows = 12)
+Screen renderScreen(std::string_view text)
 {
-    CellGrid grid(0, 0, rows, kScreenColumns);
-    AnsiRenderer().render(text, grid);
-    return grid;
+    return AnsiRenderer().interpret(text);
+}
+
+// The first cell of row 0 that holds the byte.
+std::optional<Cell> findOnFirstRow(const Screen& screen, char byte)
+{
+    for (int col = 0; col < screen.columns(); ++col)
+        if (screen.at(col, 0).byte == static_cast<unsigned char>(byte))
+            return screen.at(col, 0);
+    return std::nullopt;
 }
 
 struct LayoutCase {
@@ -40,11 +52,12 @@ class Layout : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(Layout, DrawsBytesWhereTheCursorIs)
 {
     const LayoutCase& tc = GetParam();
-    const CellGrid grid = renderScreen(tc.text);
-    for (int row = 0; row < grid.rows(); ++row) {
+    const Screen screen = renderScreen(tc.text);
+    const long long rows = std::max(screen.rows(), static_cast<long long>(tc.rows.size())) + 2;
+    for (long long row = 0; row < rows; ++row) {
         const std::string expected =
-            row < static_cast<int>(tc.rows.size()) ? tc.rows[static_cast<std::size_t>(row)] : "";
-        EXPECT_EQ(rowText(grid, row), expected) << "row " << row;
+            row < static_cast<long long>(tc.rows.size()) ? tc.rows[static_cast<std::size_t>(row)] : "";
+        EXPECT_EQ(rowText(screen, row), expected) << "row " << row;
     }
 }
 
@@ -84,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ColourCase {
     const char* name;
     std::string sequences; // written before the X that is checked
-    Rgb text;
-    Rgb background;
+    ColourIndex text;
+    ColourIndex background;
 };
 
 class Colours : public ::testing::TestWithParam<ColourCase> {};
@@ -93,14 +106,10 @@ class Colours : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(Colours, RenditionColoursTheNextCell)
 {
     const ColourCase& tc = GetParam();
-    const CellGrid grid = renderScreen(tc.sequences + "X");
-    const Cell* cell = nullptr;
-    for (int col = 0; col < kScreenColumns && !cell; ++col)
-        if (grid.at(col, 0).byte == 'X')
-            cell = &grid.at(col, 0);
-    ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(cell->text, tc.text);
-    EXPECT_EQ(cell->background, tc.background);
+    const auto cell = findOnFirstRow(renderScreen(tc.sequences + "X"), 'X');
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(+cell->text, +tc.text);
+    EXPECT_EQ(+cell->background, +tc.background);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,59 +134,202 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnsiRenderer, TextCutInsideRenditionKeepsColoursAndStops)
 {
-    const CellGrid grid = renderScreen("\x1b[32mA\x1b[1;3");
-    EXPECT_EQ(rowText(grid, 0), "A");
-    EXPECT_EQ(grid.at(0, 0).text, c::kDarkGreen);
+    const Screen screen = renderScreen("\x1b[32mA\x1b[1;3");
+    EXPECT_EQ(rowText(screen, 0), "A");
+    EXPECT_EQ(+screen.at(0, 0).text, +c::kDarkGreen);
 }
 
-TEST(AnsiRenderer, SavedPositionSurvivesIntoTheNextPass)
+TEST(AnsiRenderer, SavedPositionSurvivesIntoTheNextText)
 {
     AnsiRenderer renderer;
-    CellGrid first(0, 0, 10, kScreenColumns);
-    renderer.render("\x1b[5;7H\x1b[s", first);
-    CellGrid second(0, 0, 10, kScreenColumns);
-    renderer.render("\x1b[uX", second);
+    renderer.interpret("\x1b[5;7H\x1b[s");
+    const Screen second = renderer.interpret("\x1b[uX");
     EXPECT_EQ(second.at(6, 4).byte, 'X');
 }
 
-TEST(AnsiRenderer, GridShowsOnlyItsWindowOfTheCanvas)
+TEST(AnsiRenderer, CellsKeepTheirCanvasPlaces)
 {
-    CellGrid grid(2, 3, 2, 2);
-    AnsiRenderer().render("a\r\nb\r\ncdefg\r\nhijkl\r\nmnopq", grid);
-    EXPECT_EQ(grid.at(3, 2).byte, 'f');
-    EXPECT_EQ(grid.at(4, 2).byte, 'g');
-    EXPECT_EQ(grid.at(3, 3).byte, 'k');
-    EXPECT_EQ(grid.at(4, 3).byte, 'l');
+    const Screen screen = renderScreen("a\r\nb\r\ncdefg\r\nhijkl\r\nmnopq");
+    EXPECT_EQ(screen.at(3, 2).byte, 'f');
+    EXPECT_EQ(screen.at(4, 2).byte, 'g');
+    EXPECT_EQ(screen.at(3, 3).byte, 'k');
+    EXPECT_EQ(screen.at(4, 3).byte, 'l');
+    const std::pair<long long, long long> blank[] = {{-1, 0}, {0, -1}, {80, 0}, {0, 5}, {5, 0}};
+    for (const auto& [column, row] : blank)
+        EXPECT_FALSE(screen.at(column, row).drawn()) << column << "," << row;
 }
 
 TEST(AnsiRenderer, LaterDrawingOverwritesAndZeroByteKeepsCell)
 {
-    const CellGrid grid = renderScreen("\x1b[44mab\x1b[H\x1b[0;31m\0Z"s);
-    EXPECT_EQ(grid.at(0, 0).byte, 'a');
-    EXPECT_EQ(grid.at(0, 0).background, c::kDarkBlue);
-    EXPECT_EQ(grid.at(1, 0).byte, 'Z');
-    EXPECT_EQ(grid.at(1, 0).text, c::kDarkRed);
-    EXPECT_EQ(grid.at(1, 0).background, c::kBlack);
+    const Screen screen = renderScreen("\x1b[44mab\x1b[H\x1b[0;31m\0Z"s);
+    EXPECT_EQ(screen.at(0, 0).byte, 'a');
+    EXPECT_EQ(+screen.at(0, 0).background, +c::kDarkBlue);
+    EXPECT_EQ(screen.at(1, 0).byte, 'Z');
+    EXPECT_EQ(+screen.at(1, 0).text, +c::kDarkRed);
+    EXPECT_EQ(+screen.at(1, 0).background, +c::kBlack);
 }
 
 TEST(AnsiRenderer, RowsDrawnCountsWrappedAndMovedRows)
 {
     AnsiRenderer renderer;
-    EXPECT_EQ(renderer.rowsDrawn(""), 0);
-    EXPECT_EQ(renderer.rowsDrawn("\x1b[2J\r\n\r\n"), 0);
-    EXPECT_EQ(renderer.rowsDrawn(std::string(80 * 200, '#')), 200);
-    EXPECT_EQ(renderer.rowsDrawn("\x1b[500BX"), 501);
+    EXPECT_EQ(renderer.interpret("").rows(), 0);
+    EXPECT_EQ(renderer.interpret("\x1b[2J\r\n\r\n").rows(), 0);
+    EXPECT_EQ(renderer.interpret(std::string(80 * 200, '#')).rows(), 200);
+    EXPECT_EQ(renderer.interpret("\x1b[500BX").rows(), 501);
 }
 
 TEST(AnsiRenderer, HugeCountsSaturateInsteadOfOverflowing)
 {
-    const CellGrid grid = renderScreen("\x1b[99999999999999999999A\x1b[99999999999999999999DX"
+    const Screen screen = renderScreen("\x1b[99999999999999999999A\x1b[99999999999999999999DX"
                                        "\x1b[99999999999999999999;99999999999999999999HY");
-    EXPECT_EQ(rowText(grid, 0), "X");
-    AnsiRenderer renderer;
-    EXPECT_EQ(renderer.rowsDrawn("\x1b[99999999999999999999B\x1b[99999999999999999999BX"),
-              2 * 999'999'999LL + 1);
+    EXPECT_EQ(rowText(screen, 0), "X");
+    const Screen far = renderScreen("\x1b[99999999999999999999B\x1b[99999999999999999999BX");
+    EXPECT_EQ(far.rows(), 2 * 999'999'999LL + 1);
+    // Counted, but a row that far down is not kept.
+    EXPECT_EQ(far.storedRows(), 0);
 }
+
+std::string hex(Rgb c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    return text;
+}
+
+struct PaletteCase {
+    const char* name;
+    const char* rendition; // parameters of the ESC[..m before the X
+    bool background;
+    const char* vga;
+    const char* system;
+};
+
+class Palettes : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(Palettes, RenditionGivesTheColourOfEitherPalette)
+{
+    const PaletteCase& tc = GetParam();
+    const auto cell = findOnFirstRow(renderScreen("\x1b["s + tc.rendition + "mX"), 'X');
+    ASSERT_TRUE(cell);
+    const auto colour = [&](const Palette& palette) {
+        const Look look{palette, false};
+        return hex(tc.background ? look.paper(*cell) : look.ink(*cell));
+    };
+    EXPECT_EQ(colour(kVgaPalette), tc.vga);
+    EXPECT_EQ(colour(kSystemPalette), tc.system);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, Palettes,
+    ::testing::Values(PaletteCase{"Black", "30", false, "#000000", "#000000"},
+                      PaletteCase{"DarkRed", "31", false, "#AA0000", "#800000"},
+                      PaletteCase{"DarkGreen", "32", false, "#00AA00", "#008000"},
+                      PaletteCase{"Brown", "33", false, "#AA5500", "#804000"},
+                      PaletteCase{"DarkBlue", "34", false, "#0000AA", "#000080"},
+                      PaletteCase{"DarkMagenta", "35", false, "#AA00AA", "#800080"},
+                      PaletteCase{"DarkCyan", "36", false, "#00AAAA", "#008080"},
+                      PaletteCase{"LightGrey", "37", false, "#AAAAAA", "#C0C0C0"},
+                      PaletteCase{"DarkGrey", "1;30", false, "#555555", "#5A5A5A"},
+                      PaletteCase{"Red", "1;31", false, "#FF5555", "#FF0000"},
+                      PaletteCase{"Green", "1;32", false, "#55FF55", "#00FF00"},
+                      PaletteCase{"Yellow", "1;33", false, "#FFFF55", "#FFFF00"},
+                      PaletteCase{"Blue", "1;34", false, "#5555FF", "#0000FF"},
+                      PaletteCase{"Magenta", "1;35", false, "#FF55FF", "#FF00FF"},
+                      PaletteCase{"Cyan", "1;36", false, "#55FFFF", "#00FFFF"},
+                      PaletteCase{"White", "1;37", false, "#FFFFFF", "#FFFFFF"},
+                      PaletteCase{"BackgroundBlack", "0;40", true, "#000000", "#000000"},
+                      PaletteCase{"BackgroundBrown", "0;43", true, "#AA5500", "#804000"},
+                      PaletteCase{"BackgroundLightGrey", "0;47", true, "#AAAAAA", "#C0C0C0"},
+                      PaletteCase{"BoldLeavesBackgroundDark", "1;44", true, "#0000AA", "#000080"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IceCase {
+    const char* name;
+    std::string text; // ends in the X that is checked
+    bool asksForIce;
+    const char* plainPaper; // background when blink shows as blink
+    const char* icePaper;   // background under iCE colours
+};
+
+class IceColours : public ::testing::TestWithParam<IceCase> {};
+
+TEST_P(IceColours, BlinkSelectsTheBrightBackgroundOnlyUnderIce)
+{
+    const IceCase& tc = GetParam();
+    const Screen screen = renderScreen(tc.text);
+    EXPECT_EQ(screen.asksForIceColours(), tc.asksForIce);
+    const auto cell = findOnFirstRow(screen, 'X');
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(hex(Look{kVgaPalette, false}.paper(*cell)), tc.plainPaper);
+    EXPECT_EQ(hex(Look{kVgaPalette, true}.paper(*cell)), tc.icePaper);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, IceColours,
+    ::testing::Values(
+        IceCase{"NoBlink", "\x1b[44mX", false, "#0000AA", "#0000AA"},
+        IceCase{"BlinkOnBlue", "\x1b[5;44mX", false, "#0000AA", "#5555FF"},
+        IceCase{"BlinkAfterBackground", "\x1b[41;5mX", false, "#AA0000", "#FF5555"},
+        IceCase{"BlinkOnBlack", "\x1b[5mX", false, "#000000", "#555555"},
+        IceCase{"ResetEndsBlink", "\x1b[5;46m\x1b[0;46mX", false, "#00AAAA", "#00AAAA"},
+        IceCase{"FileAsksAndTextGoesOn", "\x1b[?33h\x1b[5;42mX", true, "#00AA00", "#55FF55"},
+        // Art switches iCE off again at its end; the file still asked for it.
+        IceCase{"AskedThenSwitchedOff", "\x1b[?33hAB\x1b[?33l\x1b[5;43mX", true, "#AA5500", "#FFFF55"},
+        IceCase{"SwitchOffAlone", "\x1b[?33lX", false, "#000000", "#000000"},
+        // A sequence cut at 79 bytes that happens to end in h is no request.
+        IceCase{"LongSequenceEndingInH", "\x1b[" + std::string(78, '?') + "hX", false, "#000000",
+                "#000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnsiRenderer, IceSwitchDoesNotSwallowTheText)
+{
+    const Screen screen = renderScreen("A\x1b[?33hBC\x1b[?33lD");
+    EXPECT_EQ(rowText(screen, 0), "ABCD");
+}
+
+// A picture of 50 rows, then the cursor goes home and a menu is written over
+// row 1: the pass must not stop at the bottom of whatever window shows it.
+TEST(AnsiRenderer, MenuDrawnBackOverAPictureIsKept)
+{
+    std::string art = "\x1b[0;44m";
+    for (int row = 0; row < 50; ++row)
+        art += std::string(80, '\xb1');
+    art += "\x1b[1;1H\x1b[1;33;41m[ MENU ]\x1b[24;70HStatus";
+    const Screen screen = renderScreen(art);
+    EXPECT_EQ(screen.rows(), 50);
+    EXPECT_EQ(rowText(screen, 0).substr(0, 9), "[ MENU ]\xb1");
+    EXPECT_EQ(+screen.at(0, 0).background, +c::kDarkRed);
+    EXPECT_EQ(rowText(screen, 23).substr(69), "Status\xb1\xb1\xb1\xb1\xb1");
+    EXPECT_EQ(rowText(screen, 49), std::string(80, '\xb1'));
+    EXPECT_EQ(+screen.at(79, 49).background, +c::kDarkBlue);
+}
+
+struct WidthCase {
+    const char* name;
+    int columns;
+    std::vector<std::string> rows;
+};
+
+class Widths : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(Widths, LinesWrapAndCursorStopsAtTheScreenWidth)
+{
+    const WidthCase& tc = GetParam();
+    const std::string line(140, 'w');
+    const Screen screen = AnsiRenderer().interpret(line + "\x1b[1;999HR", tc.columns);
+    ASSERT_EQ(screen.rows(), static_cast<long long>(tc.rows.size()));
+    for (std::size_t row = 0; row < tc.rows.size(); ++row)
+        EXPECT_EQ(rowText(screen, static_cast<long long>(row)), tc.rows[row]) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, Widths,
+    ::testing::Values(
+        WidthCase{"Eighty", 80, {std::string(79, 'w') + "R", std::string(60, 'w')}},
+        WidthCase{"OneThirtyTwo", 132, {std::string(131, 'w') + "R", std::string(8, 'w')}},
+        WidthCase{"OneSixty", 160, {std::string(140, 'w') + std::string(19, '.') + "R"}},
+        WidthCase{"PastTheWidestIsTheWidest", 999, {std::string(140, 'w') + std::string(19, '.') + "R"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace glyphos::viewer
