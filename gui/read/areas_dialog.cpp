@@ -53,6 +53,8 @@ CAreasDialog::CAreasDialog(const reading::AreaListSource& source, bool showAll,
     for (int id : {kAdd, kDrop}) {
         if (QWidget* button = control(id)) {
             button->setVisible(qwk);
+            // a board that names the commands it takes gets only those
+            button->setEnabled(qwk && areas_.boardAccepts(id == kAdd));
             if (auto* b = qobject_cast<QAbstractButton*>(button))
                 connect(b, &QAbstractButton::clicked, this,
                         [this, id] { requestQmail(id == kAdd); });

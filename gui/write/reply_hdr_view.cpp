@@ -38,12 +38,15 @@ constexpr int kEditSelectAll = 57642;
 constexpr int kPaneLines = 7;
 
 // Blue Wave keeps From and To in 36 bytes with their zero byte, which doors
-// and peer readers expect; QWK headers take 24 of each field.
+// and peer readers expect; QWK headers take 25 of each field. A board with
+// long headers takes a longer To and Subject in QWKE lines (up to what the
+// packet's .INF announces); From is the user's own name in the header.
 struct Limits {
     int from, to, subject, tag;
 };
 constexpr Limits kBlueWaveLimits{35, 35, 71, 70};
-constexpr Limits kQwkLimits{24, 24, 24, 57};
+constexpr Limits kQwkLimits{25, 25, 25, 57};
+constexpr Limits kLongQwkLimits{25, 35, 71, 57};
 
 QString qs(const std::string& cp437)
 {
@@ -178,7 +181,13 @@ QWidget* CBWReplyHdrVw::control(Control id) const
 
 int CBWReplyHdrVw::limitOf(Control field) const
 {
-    const Limits& l = doc_.packetKind() == bluewave::PacketKind::BlueWave ? kBlueWaveLimits : kQwkLimits;
+    Limits l = kBlueWaveLimits;
+    if (doc_.packetKind() != bluewave::PacketKind::BlueWave) {
+        const bluewave::InfHeader inf = doc_.packetHeader();
+        l = kQwkLimits;
+        l.to = std::clamp<int>(inf.nameLength(), kQwkLimits.to, kLongQwkLimits.to);
+        l.subject = std::clamp<int>(inf.subjectLength(), kQwkLimits.subject, kLongQwkLimits.subject);
+    }
     switch (field) {
     case FromEdit: return l.from;
     case ToCombo: return l.to;

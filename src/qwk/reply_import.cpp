@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bluewave/qwk_text.h"
 #include "packets/archive_type.h"
 #include "packets/archiver.h"
 #include "platform/files.h"
@@ -167,12 +168,16 @@ std::string replyText(std::string_view stored)
     return text;
 }
 
-upload::UplRecord replyRecordFrom(const MessageHeader& header, std::string_view fileName)
+upload::UplRecord replyRecordFrom(const MessageHeader& header, const bluewave::QwkeLines& lines,
+                                  std::string_view fileName)
 {
     upload::UplRecord reply;
-    reply.setFrom(trimmedField(header, MessageHeader::kFrom, kNameLength));
-    reply.setTo(trimmedField(header, MessageHeader::kTo, kNameLength));
-    reply.setSubject(trimmedField(header, MessageHeader::kSubject, kNameLength));
+    const auto longer = [](std::string field, const std::optional<std::string>& value) {
+        return value && bluewave::replacesField(field, *value) ? *value : field;
+    };
+    reply.setFrom(longer(trimmedField(header, MessageHeader::kFrom, kNameLength), lines.from));
+    reply.setTo(longer(trimmedField(header, MessageHeader::kTo, kNameLength), lines.to));
+    reply.setSubject(longer(trimmedField(header, MessageHeader::kSubject, kNameLength), lines.subject));
     std::uint16_t attributes = 0;
     if (isPrivateStatus(header.status()))
         attributes |= upload::msg_attr::kPrivate;
@@ -220,11 +225,17 @@ std::size_t importQwkReplyFile(const fs::path& msg, const fs::path& replyDir, st
         const std::string name = names.next(conference);
         if (name.size() > kReplyFileNameLength)
             continue;
-        const std::string text =
-            replyText({reinterpret_cast<const char*>(stored.data()), stored.size()});
+        std::string_view raw(reinterpret_cast<const char*>(stored.data()), stored.size());
+        // the QWKE lines the reply was written with give back its long fields
+        const std::string from = trimmedField(header, MessageHeader::kFrom, kNameLength);
+        const std::string to = trimmedField(header, MessageHeader::kTo, kNameLength);
+        const std::string subject = trimmedField(header, MessageHeader::kSubject, kNameLength);
+        const bluewave::QwkeLines lines = bluewave::agreeingQwkeLines(raw, false, {from, to, subject});
+        raw.remove_prefix(lines.length);
+        const std::string text = replyText(raw);
         if (!upload::io::writeAll(replyDir / name, text))
             continue;
-        if (upload::appendReply(upl, replyRecordFrom(header, name)))
+        if (upload::appendReply(upl, replyRecordFrom(header, lines, name)))
             ++imported;
     }
     return imported;

@@ -7,6 +7,7 @@
 #include "bluewave/packet_files.h"
 #include "bluewave/tarvelo_doc.h"
 #include "platform/files.h"
+#include "qwk/door_files.h"
 #include "reading/navigator.h"
 #include "upload/upl_file.h"
 #include "upload/upload_records.h"
@@ -216,7 +217,8 @@ bool AreaList::requestQmail(std::int32_t i, bool add, const bluewave::InfHeader&
         return false;
     upload::UplRecord reply;
     reply.setFrom(inf.loginName());
-    reply.setTo("QMAIL");
+    const qwk::DoorId door = qwk::readDoorId(qwk::readPacketFile(source_.packetDir, qwk::kDoorId));
+    reply.setTo(door.controlName.empty() ? std::string(qwk::kDefaultControlName) : door.controlName);
     reply.setSubject(add ? "ADD" : "DROP");
     reply.setMsgAttr(kQmailAttributes);
     reply.setDate(static_cast<std::uint32_t>(now));
@@ -228,6 +230,11 @@ bool AreaList::requestQmail(std::int32_t i, bool add, const bluewave::InfHeader&
     std::error_code ec;
     fs::remove(source_.replyDir / name, ec);
     return false;
+}
+
+bool AreaList::boardAccepts(bool add) const
+{
+    return qwk::readDoorId(qwk::readPacketFile(source_.packetDir, qwk::kDoorId)).accepts(add ? "ADD" : "DROP");
 }
 
 void enterChosenArea(Navigator& navigator, bluewave::CTarveloDoc& doc,

@@ -63,11 +63,15 @@ public:
     // What OK on entry i chooses; nothing when there is no such entry.
     std::optional<Choice> choose(std::int32_t i) const;
 
-    // Add (or Drop) for entry i of a QWK packet: a reply to "QMAIL" with
-    // subject "ADD"/"DROP" and an empty text file AREA.NNN, appended to the
-    // .UPL (made with its header when missing). False when nothing was written.
+    // Add (or Drop) for entry i of a QWK packet: a reply to the board's
+    // control name (DOOR.ID's CONTROLNAME, else "QMAIL") with subject
+    // "ADD"/"DROP" and an empty text file AREA.NNN, appended to the .UPL
+    // (made with its header when missing). False when nothing was written.
     bool requestQmail(std::int32_t i, bool add, const bluewave::InfHeader& inf,
                       std::int64_t now) const;
+    // Whether the board takes the request: DOOR.ID's CONTROLTYPE lines,
+    // when it lists any, name the ones it does.
+    bool boardAccepts(bool add) const;
 
 private:
     std::filesystem::path listFile(bool showAll) const;

@@ -119,6 +119,11 @@ void CBWRepDoc::copyPacket(const PacketContext& packet)
     areaIndex_ = packet.areaIndex;
 }
 
+bluewave::InfHeader CBWRepDoc::packetHeader() const
+{
+    return bluewave::readInfHeader(packetFile(ext::Inf)).value_or(bluewave::InfHeader{});
+}
+
 fs::path CBWRepDoc::packetFile(std::string_view extension) const
 {
     return bluewave::packetFile(packetDir_, packetId_, extension);

@@ -157,6 +157,9 @@ public:
     upload::UplRecord& record() { return record_; }
     const std::filesystem::path& textFilePath() const { return textFilePath_; }
     PacketKind packetKind() const { return kind_; }
+    // The packet's .INF header (empty when it cannot be read): its name and
+    // subject lengths say how long a QWK reply's fields may be.
+    bluewave::InfHeader packetHeader() const;
     // The clock and local time the document was given (else the system's).
     std::int64_t currentTime() const { return now(); }
     std::tm localTime(std::int64_t seconds) const { return upload::toLocal(localTime_, seconds); }

@@ -119,6 +119,18 @@ QwkHeader makeQwkHeader(const UplRecord& reply, const std::tm& local, std::uint3
     return h;
 }
 
+std::string qwkeLinesFor(const UplRecord& reply)
+{
+    std::string lines;
+    const std::string to = reply.to();
+    const std::string subject = reply.subject();
+    if (to.size() > QwkHeader::kNameWidth)
+        lines += "To: " + upperCase(to) + kQwkLineEnd;
+    if (subject.size() > QwkHeader::kNameWidth)
+        lines += "Subject: " + subject + kQwkLineEnd;
+    return lines.empty() ? lines : lines + kQwkLineEnd;
+}
+
 bool writeQwkReplies(const fs::path& replyDir, std::string_view packetId,
                      platform::Prompter& prompter, const LocalTime& localTime)
 {
@@ -132,7 +144,7 @@ bool writeQwkReplies(const fs::path& replyDir, std::string_view packetId,
         const auto bytes = textFile ? io::readAll(*textFile) : std::nullopt;
         if (!bytes)
             continue;
-        const std::string body = qwkText(*bytes);
+        const std::string body = qwkeLinesFor(reply) + qwkText(*bytes);
         const std::uint32_t blocks = qwkBlockCount(body.size());
         const QwkHeader header =
             makeQwkHeader(reply, toLocal(localTime, reply.date()), blocks, logicalNumber);

@@ -30,6 +30,11 @@ std::string qwkText(std::string_view fileBytes);
 // length / 128 + 2, so a text of exactly 128 bytes gets a block of blanks.
 std::uint32_t qwkBlockCount(std::size_t textLength);
 
+// The QWKE lines a reply's text begins with when its to or subject is
+// longer than the header holds ("To: ", "Subject: ", then an empty line);
+// empty when both fit. The header keeps the first 25 characters.
+std::string qwkeLinesFor(const UplRecord& reply);
+
 // The header block of a reply (the date already in local time).
 QwkHeader makeQwkHeader(const UplRecord& reply, const std::tm& local, std::uint32_t blockCount,
                         std::uint16_t logicalNumber);

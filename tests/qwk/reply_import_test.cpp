@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <optional>
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@
 #include "qwk/area_lists.h"
 #include "qwk_fixture.h"
 #include "upload/file_io.h"
+#include "upload/qwk_replies.h"
 #include "upload/upl_file.h"
 
 namespace tarvelo::qwk {
@@ -129,6 +132,41 @@ TEST_F(ReplyFile, TwoRepliesToConferenceThreeBecomeRecordsAndTextFiles)
     EXPECT_EQ(records[1].fileName(), "2.3");
     EXPECT_EQ(localOf(records[1].date()).tm_year + 1900, 1999);
     EXPECT_EQ(testing::readFileBytes(replyDir_ / "2.3"), std::string(200, 'x') + "\r\n");
+}
+
+TEST_F(ReplyFile, LongFieldsTravelInQwkeLinesAndComeBack)
+{
+    const std::string subject = "Re: Lobster bake Saturday at the harbour, bring plates please"; // 60
+    const std::string to = "Bartholomew Longname-Smythe";                                    // 27
+    const fs::path writeDir = scratch_.makeDir("written");
+    const fs::path upl = upload::replyDirFile(writeDir, "TESTQWK", upload::ext::Upl);
+    ASSERT_TRUE(upload::io::writeAll(upl, upload::io::bytesOf(upload::makeUplHeader(inf_))));
+    for (const auto& [name, recordTo, recordSubject] :
+         {std::tuple<std::string, std::string, std::string>{"1.3", to, subject}, {"2.3", "Sam", "Short"}}) {
+        upload::UplRecord r;
+        r.setFrom("John Doe");
+        r.setTo(recordTo);
+        r.setSubject(recordSubject);
+        r.setEchoTag("3");
+        r.setFileName(name);
+        ASSERT_TRUE(upload::appendReply(upl, r));
+        testing::writeFileBytes(writeDir / name, "Count me in.\r\n");
+    }
+    ASSERT_TRUE(upload::writeQwkReplies(writeDir, "TESTQWK", prompter_));
+    const std::string msg = testing::readFileBytes(upload::replyDirFile(writeDir, "TESTQWK", upload::ext::Msg));
+    // the header keeps 25 characters; the text begins with the lines
+    EXPECT_EQ(msg.substr(128 + 71, 25), subject.substr(0, 25));
+    const std::string lines = "To: BARTHOLOMEW LONGNAME-SMYTHE\xE3Subject: " + subject + "\xE3\xE3";
+    EXPECT_EQ(msg.substr(256, lines.size()), lines);
+
+    ASSERT_EQ(import(msg), 2u);
+    const auto records = replies();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].subject(), subject);
+    EXPECT_EQ(records[0].to(), "BARTHOLOMEW LONGNAME-SMYTHE");
+    EXPECT_EQ(testing::readFileBytes(replyDir_ / records[0].fileName()), "Count me in.\r\n");
+    EXPECT_EQ(records[1].subject(), "Short");
+    EXPECT_EQ(testing::readFileBytes(replyDir_ / records[1].fileName()), "Count me in.\r\n");
 }
 
 TEST_F(ReplyFile, TakenNamesAreSkippedAndBadRepliesLeftOut)

@@ -153,6 +153,26 @@ TEST_F(AreaListTest, AddAndDropWriteQmailRequests)
     EXPECT_EQ(replies[1].fileName(), "12.002");
     EXPECT_EQ(bluewave::docfile::regularFileSize(doc.replyDirectory() / "12.001"), 0u);
     EXPECT_FALSE(list.requestQmail(9, true, doc.infHeader(), 0));
+    // no DOOR.ID: the board is not known to refuse either
+    EXPECT_TRUE(list.boardAccepts(true));
+    EXPECT_TRUE(list.boardAccepts(false));
+}
+
+TEST_F(AreaListTest, DoorIdNamesTheReceiverAndTheCommandsTheBoardTakes)
+{
+    CTarveloDoc& doc = openSample();
+    setRead({});
+    testing::writeFileBytes(doc.packetDirectory() / "door.id",
+                            "DOOR = SBBS\r\nCONTROLNAME = SBBS\r\nCONTROLTYPE = ADD\r\n");
+    AreaList list(areaListSourceOf(doc));
+    ASSERT_TRUE(list.fill(true));
+    EXPECT_TRUE(list.boardAccepts(true));
+    EXPECT_FALSE(list.boardAccepts(false));
+    ASSERT_TRUE(list.requestQmail(5, true, doc.infHeader(), 1000));
+    const auto replies = upload::readReplies(doc.replyDirectory() / "DEMO.Upl");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].to(), "SBBS");
+    EXPECT_EQ(replies[0].subject(), "ADD");
 }
 
 } // namespace
