@@ -619,9 +619,25 @@ bool CTarveloDoc::rewritePacketThroughCopy(const fs::path& packet)
     if (::lstat(packet.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !copyFileTo(packet, copy, yield_))
         return false;
-    bool ok = packets::packFiles(closeCommand_, copy, packetFile(".XTI").string(), prompter_,
-                                 yield_) == packets::ArchiverRun::Ran &&
+    // Rebuilt index files travel with the status file, staged in one folder
+    // so one archiver run adds them all.
+    std::optional<fs::path> stage;
+    std::string files = packetFile(".XTI").string();
+    if (indexesRebuilt_) {
+        stage = stageFilesToPutBack();
+        if (!stage) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+            return false;
+        }
+        files = packets::allFilesPattern(*stage);
+    }
+    bool ok = packets::packFiles(closeCommand_, copy, files, prompter_, yield_) == packets::ArchiverRun::Ran &&
               copyHoldsPacketAndStatus(packet, copy);
+    if (stage) {
+        std::error_code ec;
+        fs::remove_all(*stage, ec);
+    }
     std::error_code ec;
     if (ok) {
         fs::permissions(copy, static_cast<fs::perms>(st.st_mode & 07777), ec);
@@ -653,13 +669,42 @@ bool CTarveloDoc::copyHoldsPacketAndStatus(const fs::path& packet, const fs::pat
                                   text::rewrittenCopyOf(platform::fileNameOf(pathName()))) !=
             Unpacked::Yes)
         return false;
-    const fs::path xti = packetFile(".XTI");
-    const std::string xtiName = xti.filename().string();
-    std::vector<readback::ExpectedFile> expected{{xtiName, xti}};
-    for (const std::string& name : readback::regularFiles(before->path()))
-        if (!sameFoldedName(name, xtiName))
+    std::vector<readback::ExpectedFile> expected;
+    for (const fs::path& file : filesToPutBack())
+        expected.push_back({file.filename().string(), file});
+    for (const std::string& name : readback::regularFiles(before->path())) {
+        const bool replaced = std::any_of(expected.begin(), expected.end(), [&](const auto& e) {
+            return sameFoldedName(name, e.name);
+        });
+        if (!replaced)
             expected.push_back({name, before->path() / name});
+    }
     return readback::holdsFiles(after->path(), expected, false);
+}
+
+std::vector<fs::path> CTarveloDoc::filesToPutBack() const
+{
+    std::vector<fs::path> files{packetFile(".XTI")};
+    if (indexesRebuilt_)
+        for (const std::string& name : platform::findEntries(packetDir_, "*.NDX", platform::EntryKind::File))
+            files.push_back(packetDir_ / name);
+    return files;
+}
+
+std::optional<fs::path> CTarveloDoc::stageFilesToPutBack() const
+{
+    const fs::path root = packets::temporaryRoot(store_);
+    const auto stage = root.empty() ? std::nullopt : platform::makeTempDirectory(root, packets::kPacketDirTemplate);
+    if (!stage)
+        return std::nullopt;
+    for (const fs::path& file : filesToPutBack()) {
+        std::error_code ec;
+        if (!fs::copy_file(file, *stage / file.filename(), ec)) {
+            fs::remove_all(*stage, ec);
+            return std::nullopt;
+        }
+    }
+    return stage;
 }
 
 bool CTarveloDoc::keepStatusBesidePacket(const fs::path& packet)

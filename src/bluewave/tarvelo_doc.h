@@ -113,6 +113,10 @@ public:
     // off, UTF-8 (as Headers.Dat marks it) made CP437, line ends CR.
     std::string qwkText(const FtiRecord& record, std::string_view raw) const;
     bool isUtf8QwkText(std::uint32_t textOffset) const;
+    // The QWK index files were rebuilt from the messages: they go back into
+    // the packet with the status file at close, so the repair lasts.
+    void setIndexesRebuilt() { indexesRebuilt_ = true; }
+    bool indexesRebuilt() const { return indexesRebuilt_; }
 
     // Entering the packet until the reading engine takes this over: the
     // Personal list when there is mail to the user, else the first area
@@ -173,6 +177,10 @@ private:
     bool copyHoldsPacketAndStatus(const std::filesystem::path& packet,
                                   const std::filesystem::path& copy);
     bool keepStatusBesidePacket(const std::filesystem::path& packet);
+    // The status file, and the rebuilt index files when there are some.
+    std::vector<std::filesystem::path> filesToPutBack() const;
+    // Copies of those in a private folder of the temporary root.
+    std::optional<std::filesystem::path> stageFilesToPutBack() const;
     bool saveReplies();
     bool anotherDocumentHasPath() const;
     const CTarveloDoc* documentSharingReplyDir() const;
@@ -215,6 +223,7 @@ private:
     // never written to.
     docfile::Stamp openedPacket_;
     bool toldStatusKeptBeside_ = false;
+    bool indexesRebuilt_ = false;
 };
 
 } // namespace tarvelo::bluewave

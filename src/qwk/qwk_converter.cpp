@@ -26,6 +26,8 @@ bool QwkConverter::convert(bluewave::CTarveloDoc& doc)
         return false;
     doc.setPacketId(result.packetId);
     doc.setPersonalCount(result.personalCount);
+    if (result.indexRebuilt)
+        doc.setIndexesRebuilt();
     return true;
 }
 
@@ -44,6 +46,7 @@ RebuildCommandResult QwkConverter::rebuildIndices(bluewave::CTarveloDoc& doc)
     if (result.conversion.converted) {
         doc.setPacketId(result.conversion.packetId);
         doc.setPersonalCount(result.conversion.personalCount);
+        doc.setIndexesRebuilt();
     }
     return result;
 }

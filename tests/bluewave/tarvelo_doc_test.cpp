@@ -571,6 +571,30 @@ TEST_F(PacketDocument, LastReadPointersReplaceThePacketWhole)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(PacketDocument, RebuiltIndexFilesGoBackWithTheStatusFile)
+{
+    store_.set(settings::key::SaveLast, 1);
+    store_.set(settings::key::DeleteOnClose, 0);
+    const fs::path packet = makePacket();
+    auto doc = open(packet);
+    ASSERT_TRUE(doc);
+    testing::writeFileBytes(doc->packetFile(".XTI"), std::string(2 * XtiRecord::kSize, '\x03'));
+    testing::writeFileBytes(doc->packetDirectory() / "001.NDX", std::string("\0\0\x10\x82\x01", 5));
+    testing::writeFileBytes(doc->packetDirectory() / "PERSONAL.NDX", std::string("\0\0\x10\x82\x01", 5));
+    doc->setIndexesRebuilt();
+
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_TRUE(prompter_.shown().empty());
+    const fs::path out = scratch_.makeDir("out");
+    platform::NoYield yield;
+    ASSERT_EQ(packets::extractInto(store_.get(settings::key::OpenZip), packet, out, prompter_, yield),
+              packets::ArchiverRun::Ran);
+    EXPECT_EQ(testing::readFileBytes(out / "DEMO.XTI"), std::string(2 * XtiRecord::kSize, '\x03'));
+    EXPECT_EQ(testing::readFileBytes(out / "001.NDX"), std::string("\0\0\x10\x82\x01", 5));
+    EXPECT_TRUE(fs::exists(out / "PERSONAL.NDX"));
+    EXPECT_TRUE(fs::exists(out / "DEMO.FTI"));
+}
+
 // A packet that another file replaced, or that is gone, since it was opened
 // is not written to: the status file is kept beside it instead.
 struct ChangedPacketCase {
