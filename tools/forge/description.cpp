@@ -94,11 +94,17 @@ public:
         }
     }
 
+    // A message marked utf8 keeps its lines as UTF-8 bytes.
+    std::string lineAt(std::size_t i) const
+    {
+        return message_ && message_->utf8 ? std::string(lines_[i]) : platform::userTextToCp437(lines_[i]);
+    }
+
     Packet run()
     {
         for (next_ = 0; next_ < lines_.size();) {
             lineNo_ = next_ + 1;
-            const std::string line = platform::userTextToCp437(lines_[next_++]);
+            const std::string line = lineAt(next_++);
             const std::string_view statement = trim(line);
             if (statement.empty() || statement.front() == '#')
                 continue;
@@ -225,6 +231,8 @@ private:
             m.origin = address(value);
         } else if (key == "lineends") {
             m.lineEnd = lineEnd(value);
+        } else if (key == "utf8") {
+            m.utf8 = true;
         } else if (key == "text") {
             if (value.starts_with("<<"))
                 m.text += block(value, "\n");
@@ -325,7 +333,7 @@ private:
         const std::size_t opened = lineNo_;
         std::string out;
         for (; next_ < lines_.size(); ++next_) {
-            const std::string line = platform::userTextToCp437(lines_[next_]);
+            const std::string line = lineAt(next_);
             if (trim(line) == terminator) {
                 ++next_;
                 return out;

@@ -48,6 +48,8 @@
 //   flags WORDS          private, crash, received, numbers for other bits
 //   status C             QWK status character (default from private/received)
 //   origin 1:234/5       Blue Wave origin address
+//   utf8                 QWK: the message is UTF-8 (HEADERS.DAT says so); the
+//                        lines after it keep their UTF-8 bytes
 //   lineends native|crlf|lf|cr|raw
 //                        native: CR LF in Blue Wave, 0xE3 in QWK; raw: the
 //                        text bytes as they stand
