@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libarchive-dev libhunspell-dev hunspell-en-us
+  libgtest-dev libgmock-dev libbenchmark-dev libarchive-dev libisal-dev libhunspell-dev hunspell-en-us
   zip unzip arj lhasa multimail tmux
   xvfb xauth poppler-utils fonts-dejavu-core
 )

@@ -282,6 +282,53 @@ TEST_F(DiskFailureTest, FailedExtractionRemovesFoldersItMade)
     EXPECT_EQ(readTree(root_ / "out"), (std::map<std::string, std::string>{{"OLDDIR", "/"}}));
 }
 
+// A file of many chunks is written by a second thread while the next chunk is
+// inflated; a write failing there still fails the run, naming the file.
+TEST_F(DiskFailureTest, WriteFailingOnTheWritingThreadFailsTheRun)
+{
+    const std::string messages = incompressibleBytes(3 << 20);
+    writeZip(root_ / "pkt.zip", {{"A.TXT", "a"}, {"MESSAGES.DAT", messages}, {"Z.TXT", "z"}});
+    const fs::path out = root_ / "out";
+    const struct {
+        const char* name;
+        size_t byteBudget;
+    } cases[] = {{"first chunk", 1}, {"second chunk", 1 + (1 << 20) + 5}, {"last byte", messages.size()}};
+    for (const auto& c : cases) {
+        disk = Disk{};
+        disk.failAt = FailAt::Write;
+        disk.error = ENOSPC;
+        disk.byteBudget = c.byteBudget;
+
+        const Result result = tquz(root_ / "pkt.zip", out.string(), "-o");
+
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err, "tquz: " + (out / "MESSAGES.DAT").string() + ": cannot write file: " +
+                                  std::strerror(ENOSPC) + "\n")
+            << c.name;
+        EXPECT_FALSE(fs::exists(out)) << c.name << ": " << describeTree(out);
+    }
+}
+
+// A big file is flushed to the disk in steps while it is still being inflated;
+// a flush failing there fails the run as a failing fsync at its end does.
+TEST_F(DiskFailureTest, FlushFailingWhileBigFileIsInflatedFailsTheRun)
+{
+    std::string messages(48 << 20, '\0');
+    for (size_t i = 0; i < messages.size(); ++i)
+        messages[i] = static_cast<char>("QWK message text "[i % 17]);
+    writeZip(root_ / "pkt.zip", {{"A.TXT", "a"}, {"MESSAGES.DAT", messages}});
+    disk.failAt = FailAt::Fsync;
+    disk.error = EIO;
+    disk.failingCall = 1;
+
+    const Result result = tquz(root_ / "pkt.zip", (root_ / "out").string(), "-o");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tquz: " + (root_ / "out" / "MESSAGES.DAT").string() + ": cannot write file: " +
+                              std::strerror(EIO) + "\n");
+    EXPECT_FALSE(fs::exists(root_ / "out")) << describeTree(root_ / "out");
+}
+
 class PackDiskFailureTest : public DiskFailureTest,
                             public ::testing::WithParamInterface<std::tuple<DiskFailure, bool>> {};
 

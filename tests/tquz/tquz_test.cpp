@@ -1,3 +1,6 @@
+#include "forge.h"
+#include "tquz_support.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -26,49 +30,7 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
-
-// Programs run as their own processes, never through a shell; argv[0] is looked up on PATH.
-RunResult run(const std::vector<std::string>& args, const std::string& cwd = {})
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    char errPath[] = "/tmp/tquz-test-stderr-XXXXXX";
-    const int errFd = mkstemp(errPath);
-    unlink(errPath);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-    RunResult result;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-
-    lseek(errFd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(errFd, buffer, sizeof buffer)) > 0)
-        result.err.append(buffer, static_cast<size_t>(got));
-    close(errFd);
-    return result;
-}
+using namespace tquz_test;
 
 // Like run(), but the program may write no file beyond limit bytes: the kernel then
 // gives short writes and EFBIG, as a full disk gives short writes and ENOSPC.
@@ -114,41 +76,6 @@ RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limi
 RunResult tquz(const std::string& archive, const std::string& target, const std::string& action)
 {
     return run({TQUZ_PATH, archive, target, action});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every byte value, so text-mode or charset conversion anywhere shows up.
-std::string binaryBytes(size_t size, unsigned salt)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + salt * 7 + (i >> 8)) & 0xFF);
-    return bytes;
-}
-
-// Bytes that deflate cannot shrink, so a packed archive is as big as its input.
-std::string incompressibleBytes(size_t size)
-{
-    std::string bytes(size, '\0');
-    uint32_t state = 2463534242u;
-    for (auto& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state & 0xFF);
-    }
-    return bytes;
 }
 
 constexpr time_t kOldTime = 981201600;  // 2001-02-03 12:00:00 UTC
@@ -322,6 +249,120 @@ TEST_F(TquzTest, ExtractsLhaArchive)
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readTree(root_ / "out"), (std::map<std::string, std::string>(files.begin(), files.end())));
 }
+
+// Relative path -> modification time of every file, for comparing two extractions.
+std::map<std::string, time_t> mtimesOf(const fs::path& dir)
+{
+    std::map<std::string, time_t> times;
+    for (const auto& item : fs::recursive_directory_iterator(dir))
+        if (item.is_regular_file())
+            times[fs::relative(item.path(), dir).string()] = mtimeOf(item.path());
+    return times;
+}
+
+struct UnzipCase {
+    const char* name;
+    std::function<fs::path(const fs::path& root)> make;
+};
+
+void PrintTo(const UnzipCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SameAsUnzipTest : public TquzTest, public ::testing::WithParamInterface<UnzipCase> {};
+
+TEST_P(SameAsUnzipTest, SameFilesAndTimesAsUnzip)
+{
+    const fs::path zip = GetParam().make(root_);
+
+    const RunResult result = tquz(zip.string(), (root_ / "tquz").string(), "-o");
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(run({"unzip", "-o", "-qq", zip.string(), "-d", (root_ / "unzip").string()}).status, 0);
+
+    const auto extracted = readTree(root_ / "tquz");
+    EXPECT_EQ(extracted.size(), readTree(root_ / "unzip").size());
+    EXPECT_TRUE(extracted == readTree(root_ / "unzip")) << describeTree(root_ / "tquz");
+    EXPECT_EQ(mtimesOf(root_ / "tquz"), mtimesOf(root_ / "unzip"));
+}
+
+fs::path infoZipOf(const fs::path& root, const std::map<std::string, std::string>& files,
+                   const std::vector<std::string>& options)
+{
+    for (const auto& [name, bytes] : files) {
+        writeFile(root / "src" / name, bytes);
+        setMtime(root / "src" / name, kOldTime + static_cast<time_t>(bytes.size()));
+    }
+    std::vector<std::string> args = {"zip", "-q", "-r"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back((root / "pkt.zip").string());
+    args.push_back(".");
+    EXPECT_EQ(run(args, (root / "src").string()).status, 0);
+    return root / "pkt.zip";
+}
+
+const std::map<std::string, std::string> kMixedFiles = {{"MESSAGES.DAT", binaryBytes(3 << 20, 8)},
+                                                        {"NOISE.BIN", incompressibleBytes(1500000)},
+                                                        {"CONTROL.DAT", "BBS\r\nCity\r\n"},
+                                                        {"EMPTY.NDX", ""},
+                                                        {"sub/NESTED.TXT", binaryBytes(5000, 9)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tquz, SameAsUnzipTest,
+    ::testing::Values(UnzipCase{"ForgeQwkPacket",
+                                [](const fs::path& root) {
+                                    tarvelo::forge::RandomOptions options;
+                                    options.kind = tarvelo::forge::Kind::Qwk;
+                                    options.count = 5000;
+                                    tarvelo::forge::writeRandomZip(options, root / "pkt.qwk");
+                                    return root / "pkt.qwk";
+                                }},
+                      UnzipCase{"InfoZipDeflated",
+                                [](const fs::path& root) { return infoZipOf(root, kMixedFiles, {}); }},
+                      UnzipCase{"InfoZipStored",
+                                [](const fs::path& root) { return infoZipOf(root, kMixedFiles, {"-0"}); }},
+                      // bzip2 is slow on repetitive bytes, so its files are small.
+                      UnzipCase{"InfoZipBzip2",
+                                [](const fs::path& root) {
+                                    return infoZipOf(root,
+                                                     {{"MESSAGES.DAT", incompressibleBytes(100000)},
+                                                      {"sub/NESTED.TXT", binaryBytes(20000, 9)}},
+                                                     {"-Z", "bzip2"});
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A damaged entry fails the run as libarchive reports it, and nothing of the run stays.
+class DamagedArchiveTest : public TquzTest, public ::testing::WithParamInterface<std::tuple<Damage, bool>> {};
+
+TEST_P(DamagedArchiveTest, RefusedAndLeavesNothing)
+{
+    const auto [damage, intoOldFolder] = GetParam();
+    const fs::path zip = root_ / "bad.zip";
+    writeFile(zip, damaged(readFile(infoZipOf(root_, kMixedFiles, {})), "MESSAGES.DAT", damage));
+    const fs::path out = root_ / "out";
+    if (intoOldFolder)
+        writeFile(out / "OLD.TXT", "not from this packet");
+    const auto before = intoOldFolder ? readTree(out) : std::map<std::string, std::string>{};
+
+    const RunResult result = tquz(zip.string(), out.string(), "-o");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("tquz: " + zip.string() + ": cannot read archive")) << result.err;
+    if (intoOldFolder) {
+        EXPECT_TRUE(readTree(out) == before) << describeTree(out);
+    } else {
+        EXPECT_FALSE(fs::exists(out)) << describeTree(out);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tquz, DamagedArchiveTest,
+                         ::testing::Combine(::testing::Values(Damage::Crc, Damage::Data, Damage::SizeTooSmall,
+                                                              Damage::Truncated),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(damageName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "IntoOldFolder" : "IntoNewFolder");
+                         });
 
 TEST_F(TquzTest, PacksEveryRegularFileOfFolderForUnzip)
 {

@@ -3,6 +3,7 @@
 #include "disk_io.h"
 #include "entry_rules.h"
 #include "failure.h"
+#include "fast_zip.h"
 #include "messages.h"
 
 #include <archive.h>
@@ -219,34 +220,85 @@ std::optional<std::array<timespec, 2>> entryTimes(archive_entry* entry)
 
 // The data counts as written only once fsync and close have said so: a full disk
 // or a failing device may report only there.
-void finishFile(FileDescriptor file, archive_entry* entry, const std::string& shown)
+void finishFile(FileDescriptor file, const std::string& shown)
 {
-    // A time that cannot be set leaves the mail intact, so it is no failure.
-    if (const auto times = entryTimes(entry))
-        futimens(file.get(), times->data());
     if (diskCalls().fsync(file.get()) != 0)
         failErrno(shown, msg::kCannotWriteFile, errno);
     if (diskCalls().close(file.release()) != 0)
         failErrno(shown, msg::kCannotWriteFile, errno);
 }
 
-void extractFile(archive* reader, archive_entry* entry, int rootFd, const Target& target,
-                 const std::string& archivePath, const std::string& dir, MadeByThisRun& made)
+// Written files whose fsync waits, in the order they were written. One fsync right
+// after each file made the journal commit once a file; with every file's writeback
+// started first, the first fsync commits for all of them, and the others are left
+// only the disk's cache flush.
+class FilesToFinish {
+public:
+    void add(FileDescriptor file, std::string shown)
+    {
+        // Only a hint to the kernel: fsync still reports any error.
+        sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        pending_.emplace_back(std::move(file), std::move(shown));
+        if (pending_.size() >= kMostPending)
+            finishAll();
+    }
+    void finishAll()
+    {
+        for (auto& [file, shown] : pending_)
+            finishFile(std::move(file), shown);
+        pending_.clear();
+    }
+
+private:
+    // Far below any limit on open descriptors.
+    static constexpr size_t kMostPending = 64;
+    std::vector<std::pair<FileDescriptor, std::string>> pending_;
+};
+
+// What the fast path wrote goes: libarchive does the file again from its first byte.
+void startOver(int fd, const std::string& shown)
+{
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+        failErrno(shown, msg::kCannotWriteFile, errno);
+}
+
+// libarchive reads what the fast path does not cover, and any entry whose bytes
+// the fast path finds wrong: a damaged entry then fails with libarchive's message.
+void writeEntryData(archive* reader, archive_entry* entry, FastZip* fast, int fd,
+                    const std::string& archivePath, const std::string& shown)
+{
+    if (fast && fast->extract(entry, fd, shown))
+        return;
+    if (fast)
+        startOver(fd, shown);
+    copyEntryData(reader, fd, archivePath, shown);
+}
+
+void extractFile(archive* reader, archive_entry* entry, FastZip* fast, int rootFd, const Target& target,
+                 const std::string& archivePath, const std::string& dir, MadeByThisRun& made,
+                 FilesToFinish& toFinish)
 {
     FileDescriptor folder = openFolders(rootFd, target, target.names.size() - 1, dir, made);
     FileDescriptor file = createFile(folder.get(), target.names.back(), target.shown);
     made.addFile(target.relative);
-    copyEntryData(reader, file.get(), archivePath, target.shown);
-    finishFile(std::move(file), entry, target.shown);
+    writeEntryData(reader, entry, fast, file.get(), archivePath, target.shown);
+    // A time that cannot be set leaves the mail intact, so it is no failure.
+    if (const auto times = entryTimes(entry))
+        futimens(file.get(), times->data());
+    toFinish.add(std::move(file), target.shown);
 }
 
-void writeEveryEntry(const std::string& archivePath, const std::string& dir)
+void writeEveryEntry(const std::string& archivePath, const std::string& dir, EntryData entryData)
 {
     ReadHandle reader = openReader(archivePath);
+    std::optional<FastZip> fast;
+    if (entryData == EntryData::Fast)
+        fast.emplace(archivePath);
     FileDescriptor root(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0)
         failErrno(dir, msg::kCannotEnterFolder, errno);
     MadeByThisRun made(root.get());
+    FilesToFinish toFinish;
     // Folder times are set last: extracting into a folder changes its time.
     std::vector<std::pair<std::string, std::array<timespec, 2>>> folderTimes;
     archive_entry* entry = nullptr;
@@ -260,9 +312,11 @@ void writeEveryEntry(const std::string& archivePath, const std::string& dir)
             if (const auto times = entryTimes(entry))
                 folderTimes.emplace_back(target.relative, *times);
         } else {
-            extractFile(reader.get(), entry, root.get(), target, archivePath, dir, made);
+            extractFile(reader.get(), entry, fast ? &*fast : nullptr, root.get(), target, archivePath, dir, made,
+                        toFinish);
         }
     }
+    toFinish.finishAll();
     for (const auto& [relative, times] : folderTimes)
         utimensat(root.get(), relative.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
     made.keep();
@@ -270,12 +324,12 @@ void writeEveryEntry(const std::string& archivePath, const std::string& dir)
 
 }  // namespace
 
-void extractArchive(const std::string& archivePath, const std::string& dir)
+void extractArchive(const std::string& archivePath, const std::string& dir, EntryData entryData)
 {
     checkEveryEntry(archivePath);
     const bool madeFolder = ensureFolder(dir);
     try {
-        writeEveryEntry(archivePath, dir);
+        writeEveryEntry(archivePath, dir, entryData);
     } catch (...) {
         if (madeFolder)
             rmdir(dir.c_str());
