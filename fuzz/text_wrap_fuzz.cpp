@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bluewave/qwk_text.h"
 #include "bluewave/text_wrap.h"
 #include "fuzz_support.h"
 
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = tarvelo::fuzz::asText(data, size);
     const std::string blueWave = wrapLines(normalizeLineEnds(text));
     checkLineLengths(blueWave);
-    const std::string qwk = wrapLines(normalizeLineEnds(qwkTextToCr(text)));
+    const std::string qwk = wrapLines(normalizeLineEnds(tarvelo::bluewave::qwkMessageText(text, false, {})));
     checkLineLengths(qwk);
     tarvelo::fuzz::keep(blueWave);
     tarvelo::fuzz::keep(qwk);

@@ -109,6 +109,10 @@ void CTarveloApp::connectReadServices()
     readHost_.setOpenReply([this](bluewave::CTarveloDoc& doc, reading::ReplyMode mode, std::uint32_t n) {
         writeWindows_.open(doc, mode, n);
     });
+    readServices_.forwardMessage = [this](bluewave::CTarveloDoc& doc,
+                                          const reading::ForwardedMessage& message) {
+        writeWindows_.openForward(doc, message);
+    };
     readServices_.getTagline = [this](bluewave::CTarveloDoc& doc) {
         getTagline(frame_.get(), settings_, doc.messageText());
     };

@@ -21,6 +21,7 @@
 #include "read/display_text.h"
 #include "read/export_file.h"
 #include "read/find_dialog.h"
+#include "read/forward_dialog.h"
 #include "read/header_view.h"
 #include "read/messages_dialog.h"
 #include "read/msg_text_view.h"
@@ -42,6 +43,7 @@ constexpr int kViewAnsi = 50035;
 constexpr int kSavePosition = 50043;
 constexpr int kMessageExport = 50000;
 constexpr int kGetTagline = 50034;
+constexpr int kForward = 50062;
 
 bool isNavigation(int id)
 {
@@ -234,6 +236,9 @@ bool CBWaveView::updateCommand(CmdUI& ui)
     case kGetTagline:
         ui.enable(bool(services_.getTagline));
         return true;
+    case kForward:
+        ui.enable(canForward());
+        return true;
     default:
         return isNavigation(id);
     }
@@ -295,9 +300,21 @@ bool CBWaveView::onCommand(int id)
         if (services_.getTagline)
             services_.getTagline(*doc_);
         return true;
+    case kForward:
+        if (canForward())
+            forwardShownMessage(this, services_, *doc_, text_->displayLines());
+        return true;
     default:
         return false;
     }
+}
+
+bool CBWaveView::canForward() const
+{
+    // A stored reply is the user's own and goes through Edit instead.
+    const auto& pos = doc_->position();
+    return services_.forwardMessage && !pos.repliesList && pos.area.total() > 0 &&
+           pos.recordOffset >= 0;
 }
 
 void CBWaveView::closeWindow()

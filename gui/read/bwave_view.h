@@ -68,6 +68,7 @@ private:
     bool refuseWhileArchiving();
     void chooseFont();
     void viewAnsi();
+    bool canForward() const;
     void closeWindow();
     QWidget* placementWidget() const;
     QSize mostOfTheArea() const;

@@ -21,7 +21,8 @@ struct Box {
 constexpr Box kBoxes[] = {{CFindDialog::kMsgTo, reading::find_in::kTo},
                           {CFindDialog::kMsgFrom, reading::find_in::kFrom},
                           {CFindDialog::kSubject, reading::find_in::kSubject},
-                          {CFindDialog::kMsgText, reading::find_in::kText}};
+                          {CFindDialog::kMsgText, reading::find_in::kText},
+                          {CFindDialog::kAllAreas, reading::find_in::kAllAreas}};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // Find (dialog 113, Edit / Find): a phrase, with the last ten in its list,
-// and the fields to look in. OK searches the window's list and opens the
-// Search Results window.
+// and the fields to look in. OK searches the window's list, or every area
+// of the packet, and opens the Search Results window.
 
 #include <QString>
 
@@ -27,6 +27,7 @@ public:
     static constexpr int kMsgText = 2454;
     static constexpr int kSubject = 2455;
     static constexpr int kMsgTo = 2457;
+    static constexpr int kAllAreas = 2600;
     static constexpr int kMaxPhrase = 40;
 
     explicit CFindDialog(const settings::Store& settings, QWidget* parent = nullptr);

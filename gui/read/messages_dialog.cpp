@@ -214,7 +214,7 @@ void listMessages(QWidget* owner, ReadServices& services, bluewave::CTarveloDoc&
     if (result == CMessagesDialog::kReadMarkedButton)
         services.navigator.openMarkedWindow(doc, dialog.markedFile());
     else if (result == QDialog::Accepted && dialog.chosenIndex() >= 0)
-        doc.showMessage(dialog.chosenIndex());
+        reading::showListEntry(doc, dialog.chosenIndex());
 }
 
 } // namespace tarvelo::gui

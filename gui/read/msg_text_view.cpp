@@ -24,6 +24,9 @@
 #include "read/message_printer.h"
 #include "read/read_services.h"
 #include "reading/navigator.h"
+#include "reading/reading_aids.h"
+#include "settings/keys.h"
+#include "settings/settings.h"
 
 namespace tarvelo::gui {
 
@@ -79,9 +82,16 @@ CMsgTextView::CMsgTextView(bluewave::CTarveloDoc& doc, ReadServices& services, Q
     showMessageText();
 }
 
+std::string CMsgTextView::shownText() const
+{
+    const reading::TextAids aids{services_.settings.get(settings::key::ScreenControlLines) != 0,
+                                 rot13_};
+    return reading::shownText(doc_.messageText(), aids);
+}
+
 void CMsgTextView::showMessageText()
 {
-    setPlainText(messageDisplayText(doc_.messageText()));
+    setPlainText(messageDisplayText(shownText()));
     applyRowPitch();
     // Set while the pane is still tiny, the caret scrolls the first line
     // off; a message always starts at its top.
@@ -132,10 +142,14 @@ void CMsgTextView::resizeEvent(QResizeEvent* event)
 
 void CMsgTextView::onUpdate(platform::Document&, int hint)
 {
-    if (hint == bluewave::kHintFontChanged)
+    if (hint == bluewave::kHintFontChanged) {
         applyFont();
-    else if (hint == bluewave::kHintNewMessage)
+    } else if (hint == bluewave::kHintNewMessage) {
+        rot13_ = false;
         showMessageText();
+    } else if (hint == kHintTextAids) {
+        showMessageText();
+    }
 }
 
 std::vector<std::string> CMsgTextView::displayLines() const
@@ -207,7 +221,7 @@ bool CMsgTextView::printTo(QPrinter& printer)
     const QFont programFont = services_.printerFont ? services_.printerFont() : font();
     const auto font = printerFontFor(programFont, printer, logicalDpiX(), logicalDpiY());
     return printMessage(printer, font, reading::headerItems(reading::headerFacts(doc_)),
-                        doc_.messageText());
+                        shownText());
 }
 
 void CMsgTextView::print()
@@ -225,8 +239,27 @@ bool CMsgTextView::updateCommand(CmdUI& ui)
     case kEditSelectAll:
     case cmd::FilePrint:
         return true;
+    case kShowControlLines:
+        ui.setCheck(services_.settings.get(settings::key::ScreenControlLines) != 0);
+        return true;
+    case kRot13:
+        ui.setCheck(rot13_);
+        return true;
     default:
         return false;
+    }
+}
+
+void CMsgTextView::toggleControlLines()
+{
+    const bool show = services_.settings.get(settings::key::ScreenControlLines) == 0;
+    services_.settings.set(settings::key::ScreenControlLines, show ? 1 : 0);
+    // Every Read Window follows the setting, not only this one.
+    if (platform::DocumentTemplate* owner = doc_.documentTemplate()) {
+        for (platform::Document* each : owner->documents())
+            each->updateAllViews(kHintTextAids);
+    } else {
+        doc_.updateAllViews(kHintTextAids);
     }
 }
 
@@ -241,6 +274,13 @@ bool CMsgTextView::onCommand(int id)
         return true;
     case cmd::FilePrint:
         print();
+        return true;
+    case kShowControlLines:
+        toggleControlLines();
+        return true;
+    case kRot13:
+        rot13_ = !rot13_;
+        showMessageText();
         return true;
     default:
         return false;

@@ -8,6 +8,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "reading/forward.h"
 
 namespace tarvelo::bluewave {
 class CTarveloDoc;
@@ -46,6 +50,14 @@ struct ReadServices {
     // Window (Blue Wave packets); empty: the command is disabled.
     std::function<void(bluewave::CTarveloDoc&, QWidget* owner)> requestFiles{};
     std::function<void(bluewave::CTarveloDoc&, QWidget* owner)> offlineConfig{};
+    // Message / Forward: a Write Window for the forwarded message; empty:
+    // the command is disabled.
+    std::function<void(bluewave::CTarveloDoc&, const reading::ForwardedMessage&)> forwardMessage{};
+    // The area to forward to, an index into areas; nullopt cancels. Empty:
+    // the Forward To Area dialog.
+    std::function<std::optional<std::size_t>(const std::vector<bluewave::InfArea>& areas,
+                                             QWidget* owner)>
+        chooseForwardArea{};
     // Scroll Lock's light; empty: the keyboard's own.
     std::function<bool()> scrollLock{};
     // The file an export is added to, offered start (a path) first; an

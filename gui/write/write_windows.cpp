@@ -30,8 +30,27 @@ WriteWindows::WriteWindows(WriteServices& services, platform::DocumentTemplate& 
 {
 }
 
+namespace {
+
+// A board marks areas it takes no messages in (TOREADER.EXT); a reply
+// written there would be refused on upload or lost.
+bool refusedAsReadOnly(const bluewave::CTarveloDoc& doc, const bluewave::InfArea& area,
+                       platform::Prompter& prompter)
+{
+    if (doc.packetKind() != bluewave::PacketKind::Qwk || (area.flags() & bluewave::area_flag::kPost))
+        return false;
+    prompter.tell("The board takes no messages in " + area.title() +
+                      ": the area is read-only.\r\nWrite in another area.",
+                  platform::Icon::Exclamation);
+    return true;
+}
+
+} // namespace
+
 CBWReplyView* WriteWindows::open(bluewave::CTarveloDoc& doc, reading::ReplyMode mode, std::uint32_t storedReply)
 {
+    if (mode != reading::ReplyMode::StoredReply && refusedAsReadOnly(doc, doc.position().areaInfo, services_.prompter))
+        return nullptr;
     auto reply = std::make_unique<replies::CBWRepDoc>(services_.settings, services_.prompter, &template_);
     const auto& pos = doc.position();
     const replies::PacketContext packet{doc.packetDirectory(), doc.replyDirectory(), doc.packetId(),
@@ -61,6 +80,27 @@ CBWReplyView* WriteWindows::open(bluewave::CTarveloDoc& doc, reading::ReplyMode 
     const bool newMessage = mode == reading::ReplyMode::NewMessage;
     reply->setTitle(replies::CBWRepDoc::windowTitle(doc.title(), newMessage));
     auto* window = new CBWReplyView(std::move(reply), services_, newMessage);
+    if (add_)
+        add_(window);
+    return window;
+}
+
+CBWReplyView* WriteWindows::openForward(bluewave::CTarveloDoc& doc,
+                                        const reading::ForwardedMessage& message)
+{
+    if (refusedAsReadOnly(doc, message.area, services_.prompter))
+        return nullptr;
+    auto reply = std::make_unique<replies::CBWRepDoc>(services_.settings, services_.prompter, &template_);
+    const replies::PacketContext packet{doc.packetDirectory(), doc.replyDirectory(), doc.packetId(),
+                                        doc.packetKind(), message.areaIndex, message.area};
+    reply->initFromOriginal(packet, nullptr);
+    reply->record().setSubject(message.subject);
+    reply->setModified(false);
+    reply->setTitle(replies::CBWRepDoc::windowTitle(doc.title(), true));
+    auto* window = new CBWReplyView(std::move(reply), services_, true);
+    // Given to the editor rather than as the initial text, so that closing
+    // the window never drops the forward without a question.
+    window->document().textPane().setText(message.text);
     if (add_)
         add_(window);
     return window;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "bluewave/doc_hooks.h"
+#include "reading/forward.h"
 #include "reading/window_host.h"
 
 namespace tarvelo::platform {
@@ -31,6 +32,9 @@ public:
 
     // OpenReplyWindow: nullptr when none was made (the user was told).
     CBWReplyView* open(bluewave::CTarveloDoc& doc, reading::ReplyMode mode, std::uint32_t storedReply);
+    // Message / Forward: a new message in the forward's area with its
+    // subject and text. The text counts as the user's: closing asks first.
+    CBWReplyView* openForward(bluewave::CTarveloDoc& doc, const reading::ForwardedMessage& message);
 
     bool closeWriteWindows(const std::filesystem::path& replyDirectory) override;
 

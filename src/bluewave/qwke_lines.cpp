@@ -17,7 +17,17 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
            });
 }
 
+constexpr std::string_view kKeys[] = {"To: ", "From: ", "Subject: "};
+
 } // namespace
+
+bool startsWithQwkeKey(std::string_view text)
+{
+    for (const std::string_view key : kKeys)
+        if (startsWithNoCase(text, key))
+            return true;
+    return false;
+}
 
 std::size_t endOfLineAt(std::string_view text, std::size_t at, std::string_view* line)
 {

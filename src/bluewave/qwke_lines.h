@@ -22,6 +22,9 @@ struct QwkeLines {
 // block; a line cut off by the end of the text is not one of them.
 QwkeLines readQwkeLines(std::string_view text);
 
+// Whether text begins with one of the keys ("To: ", "From: ", "Subject: ").
+bool startsWithQwkeKey(std::string_view text);
+
 // Where the line that starts at `at` ends, past its line end; npos when the
 // text ends first. The line itself, without its end, goes to `line`.
 std::size_t endOfLineAt(std::string_view text, std::size_t at, std::string_view* line = nullptr);

@@ -260,12 +260,16 @@ private:
         const std::int64_t blocks = statedBlockCount(header);
         if (blocks < 2)
             return;
+        // Most texts begin otherwise: a look at their first bytes settles it.
+        std::array<std::uint8_t, 9> start{};
+        const std::size_t seen = messages.read(offset + kBlock, start);
+        const std::string_view head(reinterpret_cast<const char*>(start.data()), seen);
+        if (!bluewave::startsWithQwkeKey(head))
+            return;
         const std::size_t stated = static_cast<std::size_t>(std::min<std::int64_t>(blocks - 1, 8)) * kBlock;
         text_.resize(stated);
         const std::size_t got = messages.read(offset + kBlock, text_);
         const std::string_view text(reinterpret_cast<const char*>(text_.data()), got);
-        if (text.empty() || std::string_view("TtFfSs").find(text.front()) == std::string_view::npos)
-            return;
         // The lines are compared with the header fields as the header has them.
         const std::string from = trimmedField(header, MessageHeader::kFrom, kNameLength);
         const std::string to = trimmedField(header, MessageHeader::kTo, kNameLength);

@@ -168,8 +168,8 @@ std::string replyText(std::string_view stored)
     return text;
 }
 
-upload::UplRecord replyRecordFrom(const MessageHeader& header, const bluewave::QwkeLines& lines,
-                                  std::string_view fileName)
+upload::UplRecord replyRecordFrom(const MessageHeader& header, std::string_view fileName,
+                                  const bluewave::QwkeLines& lines)
 {
     upload::UplRecord reply;
     const auto longer = [](std::string field, const std::optional<std::string>& value) {
@@ -235,7 +235,7 @@ std::size_t importQwkReplyFile(const fs::path& msg, const fs::path& replyDir, st
         const std::string text = replyText(raw);
         if (!upload::io::writeAll(replyDir / name, text))
             continue;
-        if (upload::appendReply(upl, replyRecordFrom(header, lines, name)))
+        if (upload::appendReply(upl, replyRecordFrom(header, name, lines)))
             ++imported;
     }
     return imported;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "bluewave/qwke_lines.h"
 #include "bluewave/records.h"
 #include "platform/prompter.h"
 #include "qwk/qwk_format.h"
@@ -62,8 +63,10 @@ std::string replyQuestion(std::time_t modified);
 std::size_t importQwkReplyFile(const std::filesystem::path& msg, const std::filesystem::path& replyDir,
                                std::string_view bbsId, const bluewave::InfHeader& inf);
 
-// The reply record of one message (file name given).
-upload::UplRecord replyRecordFrom(const MessageHeader& header, std::string_view fileName);
+// The reply record of one message (file name given); the QWKE lines at the
+// top of its text give back a To and Subject longer than the header holds.
+upload::UplRecord replyRecordFrom(const MessageHeader& header, std::string_view fileName,
+                                  const bluewave::QwkeLines& lines = {});
 
 // The conference number text of a reply header, trimmed on both sides.
 std::string replyConference(const MessageHeader& header);

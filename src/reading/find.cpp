@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bluewave/doc_files.h"
+#include "bluewave/packet_files.h"
 #include "bluewave/tarvelo_doc.h"
 #include "platform/files.h"
 #include "reading/cp437_case.h"
@@ -102,8 +103,21 @@ bool textContains(WindowedFile& text, std::uint64_t offset, std::uint64_t length
     return false;
 }
 
-std::vector<std::uint32_t> candidateOffsets(const bluewave::CTarveloDoc& doc)
+std::vector<std::uint32_t> everyAreaOffsets(const bluewave::CTarveloDoc& doc)
 {
+    std::vector<std::uint32_t> offsets;
+    for (const bluewave::MixRecord& area : bluewave::readMix(doc.packetFile(".MIX"))) {
+        for (std::uint32_t i = 0; i < area.total(); ++i)
+            offsets.push_back(static_cast<std::uint32_t>(area.ftiOffset() +
+                                                         std::uint64_t(i) * FtiRecord::kSize));
+    }
+    return offsets;
+}
+
+std::vector<std::uint32_t> candidateOffsets(const bluewave::CTarveloDoc& doc, int attributes)
+{
+    if (attributes & find_in::kAllAreas)
+        return everyAreaOffsets(doc);
     const ListEntries list = ListEntries::of(doc);
     const bool ownList = hasOwnList(doc);
     const std::uint32_t start = doc.position().area.ftiOffset();
@@ -161,8 +175,9 @@ std::vector<std::uint32_t> findMatches(const bluewave::CTarveloDoc& doc,
                                        std::string_view phraseCp437, int attributes)
 {
     std::vector<std::uint32_t> matches;
+    const bool allAreas = (attributes & find_in::kAllAreas) != 0;
     if ((attributes & (find_in::kFrom | find_in::kTo | find_in::kSubject | find_in::kText)) == 0 ||
-        doc.position().repliesList)
+        (doc.position().repliesList && !allAreas))
         return matches;
     WindowedFile fti(docfile::openRead(doc.packetFile(".FTI")));
     if (!fti.valid())
@@ -171,7 +186,7 @@ std::vector<std::uint32_t> findMatches(const bluewave::CTarveloDoc& doc,
     const bool blueWave = doc.packetKind() == bluewave::PacketKind::BlueWave;
     Matcher matcher(phraseCp437);
 
-    for (const std::uint32_t offset : candidateOffsets(doc)) {
+    for (const std::uint32_t offset : candidateOffsets(doc, attributes)) {
         const std::string_view bytes = fti.view(offset, FtiRecord::kSize);
         if (bytes.size() < FtiRecord::kSize)
             continue;

@@ -21,6 +21,8 @@ inline constexpr int kFrom = 1;
 inline constexpr int kTo = 2;
 inline constexpr int kSubject = 4;
 inline constexpr int kText = 8;
+// Every area of the packet in .MIX order, whatever list the window shows.
+inline constexpr int kAllAreas = 16;
 } // namespace find_in
 
 // The non-empty texts of Last1 ... Last10, most recent first.
@@ -35,7 +37,7 @@ void rememberFind(settings::Store& store, const std::string& phrase, int attribu
 // tested in the order To, From, Subject, Text and the first hit counts.
 // An area is searched in file order; the Personal list and the Marked and
 // Search Results windows in their own order. The Replies list holds no
-// packet messages and finds nothing.
+// packet messages and finds nothing, unless every area is searched.
 std::vector<std::uint32_t> findMatches(const bluewave::CTarveloDoc& doc,
                                        std::string_view phraseCp437, int attributes);
 

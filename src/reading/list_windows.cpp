@@ -6,6 +6,7 @@
 
 #include "bluewave/doc_files.h"
 #include "bluewave/doc_texts.h"
+#include "bluewave/message_loading.h"
 #include "bluewave/packet_files.h"
 #include "bluewave/tarvelo_doc.h"
 #include "platform/cp437.h"
@@ -71,7 +72,43 @@ private:
     WindowHost* host_;
 };
 
+// The area of the message shown, for a list that is not one area's.
+void followMessageArea(CTarveloDoc& doc)
+{
+    auto& pos = doc.position();
+    if (pos.recordOffset < 0)
+        return;
+    const auto mix = bluewave::readMix(doc.packetFile(".MIX"));
+    const auto run = bluewave::findMixRunContaining(mix, std::uint64_t(pos.recordOffset));
+    if (!run)
+        return;
+    // The total and personal count keep the list's own.
+    const std::uint16_t total = pos.area.total();
+    const std::uint16_t personal = pos.area.personal();
+    pos.area = *run;
+    pos.area.setTotal(total);
+    pos.area.setPersonal(personal);
+    pos.areaInfo = bluewave::InfArea{};
+    pos.areaInfo.setAreaNumber(run->areaNumber());
+    if (const auto inf = bluewave::readInf(doc.packetFile(".INF"))) {
+        if (const auto at = bluewave::findArea(inf->areas, run->areaNumber()))
+            pos.areaInfo = inf->areas[*at];
+    }
+}
+
 } // namespace
+
+void showListEntry(CTarveloDoc& doc, std::int32_t index)
+{
+    const auto& pos = doc.position();
+    if (pos.personalList || pos.repliesList || !isMarkedOrSearchResults(doc)) {
+        doc.showMessage(index);
+        return;
+    }
+    doc.showMessage(index, true);
+    followMessageArea(doc);
+    doc.updateAllViews(bluewave::kHintNewMessage);
+}
 
 CTarveloDoc* Navigator::openListWindow(CTarveloDoc& source, ListWindow kind,
                                        const fs::path& prepared, std::uint32_t length)
@@ -116,6 +153,12 @@ CTarveloDoc* Navigator::openListWindow(CTarveloDoc& source, ListWindow kind,
         moveListInto(prepared, window->listIndexFile());
         window->setTitle(window->title() + std::string(text::SearchResultsSuffix));
         break;
+    }
+    // The new window entered its packet like any other, perhaps into the
+    // Personal list; a Marked or Search Results list is neither.
+    if (kind == ListWindow::Marked || kind == ListWindow::SearchResults) {
+        pos.personalList = false;
+        pos.repliesList = false;
     }
 
     pos.currentIndex = -1;

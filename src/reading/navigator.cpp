@@ -125,7 +125,7 @@ void Navigator::nextMessage(CTarveloDoc& doc)
         }
         ++i;
         if (!filtering || !filteredAt(doc, list.offset(i), filter)) {
-            doc.showMessage(i);
+            showListEntry(doc, i);
             return;
         }
     }
@@ -147,7 +147,7 @@ void Navigator::previousMessage(CTarveloDoc& doc)
         }
         --i;
         if (!filtering || !filteredAt(doc, list.offset(i), filter)) {
-            doc.showMessage(i);
+            showListEntry(doc, i);
             return;
         }
     }

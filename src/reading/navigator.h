@@ -29,6 +29,10 @@ namespace tarvelo::reading {
 
 class TwitFilter;
 
+// Shows entry index of doc's list. A Marked or Search Results list may hold
+// messages of several areas: there the area follows the message shown.
+void showListEntry(bluewave::CTarveloDoc& doc, std::int32_t index);
+
 // The kinds of list a special window shows.
 enum class ListWindow { Personal, Replies, Marked, SearchResults };
 
@@ -85,7 +89,8 @@ public:
 
     // Find (50007) after OK in the Find dialog: the phrase as typed (UTF-8,
     // or CP437 bytes), the `Attributes` bits. Keeps the history, searches
-    // and opens the Search Results window, or says "No Matches Found".
+    // (the window's list, or every area with find_in::kAllAreas) and opens
+    // one Search Results window, or says "No Matches Found".
     bluewave::CTarveloDoc* find(bluewave::CTarveloDoc& doc, const std::string& phrase,
                                 int attributes);
 

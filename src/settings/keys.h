@@ -92,7 +92,7 @@ inline constexpr StringKey SubjectFilter{"Pick Lists", "SubjectFilter", ""};
 inline constexpr IntKey EnableSound{"Sounds", "Enable Sound", 0};
 inline constexpr StringKey PersonalMail{"Sounds", "Personal Mail", ""};
 
-// [Search] - bit 0 from, bit 1 to, bit 2 subject, bit 3 text; history in Last1..Last10.
+// [Search] - bit 0 from, bit 1 to, bit 2 subject, bit 3 text, bit 4 every area; history in Last1..Last10.
 inline constexpr IntKey SearchAttributes{"Search", "Attributes", 0};
 inline constexpr int kSearchHistorySize = 10;
 
@@ -104,6 +104,8 @@ inline constexpr IntKey ScreenBottom{"Screen", "Bottom", 400};
 inline constexpr IntKey ScreenToolBar{"Screen", "ToolBar", 1};
 inline constexpr IntKey ScreenStatusBar{"Screen", "StatusBar", 1};
 inline constexpr IntKey ScreenToolBox{"Screen", "ToolBox", 1};
+// View / Show Control Lines of the Read Window (1 shown, 0 hidden).
+inline constexpr IntKey ScreenControlLines{"Screen", "ControlLines", 0};
 
 // [Read Window], [Write Window] - the rectangle's default is the window's
 // current one, so the caller passes it in.

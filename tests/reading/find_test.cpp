@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"EmptyPhraseMatchesEverything", "", kFrom, {0, 1, 2, 3}},
         FindCase{"EmptyPhraseInText", "", kText, {0, 1, 2, 3}},
         FindCase{"NoFieldMatchesNothing", "Hello", 0, {}},
-        FindCase{"Cp437LetterCase", "\xC3\xA4rger", kSubject, {3}}),
+        FindCase{"Cp437LetterCase", "\xC3\xA4rger", kSubject, {3}},
+        FindCase{"AllAreasFromAreaOne", "", kFrom | kAllAreas, {0, 1, 2, 3, 4}},
+        FindCase{"AllAreasText", "NEEDLE", kText | kAllAreas, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FindTest, SearchesTheWholeTextOfALongMessage)
@@ -111,6 +113,74 @@ TEST_F(FindTest, NothingFoundOpensNothing)
 
     nav_.enterRepliesArea(doc);
     EXPECT_TRUE(findMatches(doc, "", kFrom).empty()) << "replies are not packet messages";
+}
+
+// Message numbers repeat across areas: the results hold .FTI offsets, and
+// each message shows under its own area.
+TEST_F(FindTest, AllAreasGoIntoOneSearchResultsWindow)
+{
+    auto packet = packetWithAreas({"1", "2", "3"});
+    packet.messages = {message("1", "Apples", "Ann"), message("2", "Pears", "Bob"),
+                       message("2", "Apples again", "Cy"), message("3", "Plums", "Di")};
+    CTarveloDoc& doc = openPacket(packet);
+    CTarveloDoc* results = nav_.find(doc, "apples", kSubject | kAllAreas);
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(host_.opened.size(), 1u);
+    EXPECT_EQ(testing::readFileBytes(results->listIndexFile()),
+              encodeOffsets(std::vector<std::uint32_t>{0, 2 * FtiRecord::kSize}));
+    const auto& pos = results->position();
+    EXPECT_FALSE(pos.personalList);
+    EXPECT_EQ(pos.area.total(), 2);
+    EXPECT_EQ(pos.header.msgNumber(), 1u);
+    EXPECT_EQ(pos.header.subject(), "Apples");
+    EXPECT_EQ(pos.areaInfo.title(), "Area 1");
+
+    nav_.nextMessage(*results);
+    EXPECT_EQ(pos.header.msgNumber(), 2u);
+    EXPECT_EQ(pos.header.subject(), "Apples again");
+    EXPECT_EQ(pos.area.areaNumber(), "2");
+    EXPECT_EQ(pos.areaInfo.title(), "Area 2");
+    EXPECT_EQ(pos.area.total(), 2) << "the list's length stays";
+
+    nav_.previousMessage(*results);
+    EXPECT_EQ(pos.areaInfo.title(), "Area 1");
+    EXPECT_EQ(findAttributes(store_), kSubject | kAllAreas) << "the box is remembered";
+}
+
+TEST_F(FindTest, AllAreasFromTheRepliesList)
+{
+    auto packet = packetWithAreas({"1", "2"});
+    packet.messages = {message("1", "Fox hunt"), message("2", "Apples")};
+    CTarveloDoc& doc = openPacket(packet);
+    writeReplies(doc, 1);
+    nav_.enterRepliesArea(doc);
+    EXPECT_EQ(nav_.find(doc, "fox", kSubject), nullptr) << "the Replies list alone finds nothing";
+    CTarveloDoc* results = nav_.find(doc, "fox", kSubject | kAllAreas);
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->position().repliesList);
+    EXPECT_EQ(results->position().header.subject(), "Fox hunt");
+    EXPECT_EQ(results->position().areaInfo.title(), "Area 1");
+}
+
+// The new window enters its packet like any other; with mail to the user
+// that was the Personal list, which a Search Results list must not stay.
+TEST_F(FindTest, SearchResultsWindowIsNotThePersonalList)
+{
+    auto packet = packetWithAreas({"1", "2"});
+    packet.messages = {message("1", "For me", "Ann", "John Doe"), message("2", "Other", "Bob")};
+    CTarveloDoc& doc = openPacket(packet);
+    ASSERT_TRUE(doc.position().personalList);
+    CTarveloDoc* results = nav_.find(doc, "", kFrom | kAllAreas);
+    ASSERT_NE(results, nullptr);
+    const auto& pos = results->position();
+    EXPECT_FALSE(pos.personalList);
+    EXPECT_EQ(pos.area.total(), 2);
+    EXPECT_EQ(pos.header.subject(), "For me");
+    nav_.nextMessage(*results);
+    EXPECT_EQ(pos.header.subject(), "Other");
+    EXPECT_EQ(pos.areaInfo.title(), "Area 2");
+    nav_.nextMessage(*results);
+    EXPECT_TRUE(prompter_.wasShown(text::LastMessageInArea)) << "the end of the results, no area jump";
 }
 
 TEST_F(ReadingTest, FindHistoryKeepsTenNewestPhrases)

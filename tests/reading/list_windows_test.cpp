@@ -92,6 +92,27 @@ TEST_F(ListWindows, MarkedWindowStepsThroughTheMarkedMessagesOnly)
     EXPECT_EQ(pos.header.subject(), "One");
 }
 
+// Marked from the Personal list: the messages come from several areas.
+TEST_F(ListWindows, MarkedMessagesOfSeveralAreasShowTheirOwnArea)
+{
+    CTarveloDoc& doc = openMixed(true);
+    nav_.enterArea(doc, bluewave::readMixFor(file(".MIX"), "1").value());
+    const fs::path marked = packetDir_ / "marked.lst";
+    testing::writeFileBytes(marked, encodeOffsets(std::vector<std::uint32_t>{372, 186}));
+    CTarveloDoc* window = nav_.openMarkedWindow(doc, marked);
+    ASSERT_NE(window, nullptr);
+    const auto& pos = window->position();
+    EXPECT_EQ(pos.header.subject(), "Three");
+    EXPECT_EQ(label(*window), "2:1");
+    EXPECT_EQ(pos.areaInfo.title(), "Area 2");
+    EXPECT_EQ(pos.area.total(), 2);
+    nav_.nextMessage(*window);
+    EXPECT_EQ(label(*window), "1:2");
+    EXPECT_EQ(pos.areaInfo.title(), "Area 1");
+    showListEntry(*window, 0);
+    EXPECT_EQ(label(*window), "2:1");
+}
+
 TEST_F(ListWindows, MessagesListInRepliesShowsTheChosenReply)
 {
     CTarveloDoc& doc = openMixed(false);

@@ -17,6 +17,8 @@
 
 #include "bluewave/packet_files.h"
 #include "read/find_dialog.h"
+#include "read/forward_dialog.h"
+#include "read/header_lines.h"
 #include "read/messages_dialog.h"
 #include "read_fixture.h"
 #include "reading/commands.h"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kMessageExport = 50000;
 constexpr int kViewAnsi = 50035;
+constexpr int kForward = 50062;
 constexpr std::uint32_t kRecord = bluewave::FtiRecord::kSize;
 
 QByteArray readAll(const fs::path& file)
@@ -138,6 +141,8 @@ private slots:
     void unwritableExportFileIsNamed();
     void findOpensSearchResults();
     void findWithoutMatches();
+    void findInAllAreasFillsOneResultsWindow();
+    void forwardAsksForTheArea();
     void ansiViewKeepsEscapeCodes_data();
     void ansiViewKeepsEscapeCodes();
 };
@@ -415,6 +420,80 @@ void ReadDialogsTest::findWithoutMatches()
     QVERIFY(window->onCommand(command::kFind));
     QCOMPARE(f.prompter.shown, QStringList(QStringLiteral("No Matches Found")));
     QCOMPARE(f.mdi.subWindowList().size(), 1);
+}
+
+void ReadDialogsTest::findInAllAreasFillsOneResultsWindow()
+{
+    ReadFixture f;
+    CBWaveView* window = openInArea1(f);
+    QVERIFY(window);
+    bool allAreasFirst = true;
+    onDialog<CFindDialog>([&](CFindDialog& dialog) {
+        allAreasFirst = dialog.control<QCheckBox>(CFindDialog::kAllAreas)->isChecked();
+        dialog.control<QComboBox>(CFindDialog::kPhrase)->setEditText(QStringLiteral("o"));
+        dialog.control<QCheckBox>(CFindDialog::kSubject)->setChecked(true);
+        dialog.control<QCheckBox>(CFindDialog::kAllAreas)->setChecked(true);
+        click(dialog, 1);
+    });
+    QVERIFY(window->onCommand(command::kFind));
+    QVERIFY(!allAreasFirst);
+    QCOMPARE(f.mdi.subWindowList().size(), 2);
+    auto* results = qobject_cast<CBWaveView*>(f.mdi.subWindowList().at(1)->widget());
+    QVERIFY(results);
+    const auto& pos = results->document().position();
+    QCOMPARE(int(pos.area.total()), 2);
+    QCOMPARE(pos.header.subject(), std::string("Bravo"));
+    const auto areaLine = [&] {
+        return reading::headerItems(reading::headerFacts(results->document())).front().text;
+    };
+    QCOMPARE(areaLine(), std::string("Area # 1  General Chat"));
+    f.navigator.nextMessage(results->document());
+    QCOMPARE(pos.header.subject(), std::string("For you"));
+    QCOMPARE(areaLine(), std::string("Area # 2  Technical Talk"));
+
+    // The box is remembered with the others.
+    bool allAreasAgain = false;
+    onDialog<CFindDialog>([&](CFindDialog& dialog) {
+        allAreasAgain = dialog.control<QCheckBox>(CFindDialog::kAllAreas)->isChecked();
+        dialog.reject();
+    });
+    QVERIFY(window->onCommand(command::kFind));
+    QVERIFY(allAreasAgain);
+}
+
+void ReadDialogsTest::forwardAsksForTheArea()
+{
+    ReadFixture f;
+    CBWaveView* window = openInArea1(f);
+    QVERIFY(window);
+    std::optional<reading::ForwardedMessage> forwarded;
+    f.services.forwardMessage = [&](bluewave::CTarveloDoc&, const reading::ForwardedMessage& m) {
+        forwarded = m;
+    };
+    QStringList rows;
+    int current = -1;
+    onDialog<CForwardDialog>([&](CForwardDialog& dialog) {
+        for (int i = 0; i < dialog.list()->count(); ++i)
+            rows << dialog.list()->item(i)->text();
+        current = dialog.list()->currentRow();
+        dialog.list()->setCurrentRow(1);
+        click(dialog, 1);
+    });
+    QVERIFY(window->onCommand(kForward));
+    QCOMPARE(rows, (QStringList{"1  General Chat", "2  Technical Talk"}));
+    QCOMPARE(current, 0);
+    QVERIFY(forwarded);
+    QCOMPARE(forwarded->area.areaNumber(), std::string("2"));
+    const auto& header = window->document().position().header;
+    QCOMPARE(forwarded->subject, header.subject());
+    const std::string line = "Forwarded from General Chat, by " + header.from() + ", on " + header.date() + "\r\n";
+    QCOMPARE(forwarded->text.substr(0, line.size()), line);
+
+    // Cancel forwards nothing.
+    forwarded.reset();
+    onDialog<CForwardDialog>([](CForwardDialog& dialog) { dialog.reject(); });
+    QVERIFY(window->onCommand(kForward));
+    QVERIFY(!forwarded);
 }
 
 void ReadDialogsTest::ansiViewKeepsEscapeCodes_data()

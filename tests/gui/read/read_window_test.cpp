@@ -33,6 +33,7 @@ namespace command = reading::command;
 namespace {
 
 constexpr int kViewAnsi = 50035;
+constexpr int kForward = 50062;
 
 QString itemAt(const std::vector<reading::HeaderItem>& items, int line, int column)
 {
@@ -125,6 +126,8 @@ private slots:
     void ansiViewHandsOverTheMessage();
     void ansiViewNeverWritesThroughALink();
     void ansiViewReportsAStartFailure();
+    void controlLinesHiddenUntilShown();
+    void rot13ForTheMessageShownOnly();
 };
 
 void ReadWindowTest::headerLines_data()
@@ -590,6 +593,14 @@ void ReadWindowTest::commandStates()
     f.settings().set(settings::key::AnsiViewer, "glyphos");
     QVERIFY(query(*window, kViewAnsi).enabled());
 
+    // Forward opens a Write Window, which the application installs.
+    QVERIFY(!query(*window, kForward).enabled());
+    f.services.forwardMessage = [](bluewave::CTarveloDoc&, const reading::ForwardedMessage&) {};
+    QVERIFY(query(*window, kForward).enabled());
+    for (int id : {CMsgTextView::kShowControlLines, CMsgTextView::kRot13})
+        QVERIFY2(query(*window, id).enabled() && !query(*window, id).checked(),
+                 qPrintable(QString::number(id)));
+
     QVERIFY(!query(*window, 57634).enabled());
     window->textView()->selectAll();
     QVERIFY(query(*window, 57634).enabled());
@@ -825,6 +836,63 @@ void ReadWindowTest::packingWaitsForTheRunningArchiver()
     QVERIFY(!window->queryClose());
     // Not "Error Saving Replies": nothing was tried.
     QCOMPARE(f.prompter.shown, QStringList(2, QStringLiteral("Please wait until the archiver has finished.")));
+}
+
+
+void ReadWindowTest::controlLinesHiddenUntilShown()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "Echo", "\x01MSGID: 1:2/3 4\nHello\nSEEN-BY: 1/2\nPATH: 1/2\n"),
+                  message("1", "Next", "\x01PID: X\nAgain\n")};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    CBWaveView* second = f.addWindow([&] {
+        auto doc = f.makeDocument();
+        doc->openSecondWindow(window->document());
+        return doc;
+    }());
+    const QString hidden = QStringLiteral("Hello\n");
+    const QString shown = QStringLiteral("\u263AMSGID: 1:2/3 4\nHello\nSEEN-BY: 1/2\nPATH: 1/2\n");
+    QCOMPARE(window->textView()->toPlainText(), hidden);
+    QCOMPARE(window->textView()->displayLines(), (std::vector<std::string>{"Hello", ""}));
+
+    QVERIFY(window->textView()->onCommand(CMsgTextView::kShowControlLines));
+    QCOMPARE(window->textView()->toPlainText(), shown);
+    QVERIFY(query(*window, CMsgTextView::kShowControlLines).checked());
+    QCOMPARE(f.settings().readInt("Screen", "ControlLines", -1), 1);
+    // Every Read Window follows, and so does the next message.
+    QVERIFY(second->textView()->toPlainText().startsWith(QStringLiteral("\u263A")));
+    QVERIFY(query(*second, CMsgTextView::kShowControlLines).checked());
+    f.navigator.nextMessage(window->document());
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("\u263APID: X\nAgain\n"));
+
+    QVERIFY(window->textView()->onCommand(CMsgTextView::kShowControlLines));
+    QCOMPARE(window->textView()->toPlainText(), QStringLiteral("Again\n"));
+    QCOMPARE(f.settings().readInt("Screen", "ControlLines", -1), 0);
+}
+
+void ReadWindowTest::rot13ForTheMessageShownOnly()
+{
+    ReadFixture f;
+    forge::Packet p = twoAreas();
+    p.messages = {message("1", "Spoiler", "Gur ohgyre qvq vg! 42\n"), message("1", "Plain", "Plain\n")};
+    CBWaveView* window = f.open(p);
+    QVERIFY(window);
+    CMsgTextView* text = window->textView();
+    const QString original = text->toPlainText();
+    QCOMPARE(original, QStringLiteral("Gur ohgyre qvq vg! 42\n"));
+
+    QVERIFY(window->textView()->onCommand(CMsgTextView::kRot13));
+    QCOMPARE(text->toPlainText(), QStringLiteral("The butler did it! 42\n"));
+    QVERIFY(query(*window, CMsgTextView::kRot13).checked());
+    QVERIFY(window->textView()->onCommand(CMsgTextView::kRot13));
+    QCOMPARE(text->toPlainText(), original);
+
+    QVERIFY(window->textView()->onCommand(CMsgTextView::kRot13));
+    f.navigator.nextMessage(window->document());
+    QCOMPARE(text->toPlainText(), QStringLiteral("Plain\n"));
+    QVERIFY(!query(*window, CMsgTextView::kRot13).checked());
 }
 
 QTEST_MAIN(ReadWindowTest)

@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kRimeRouting = 50049;
 constexpr int kRimeReceipt = 50056;
+constexpr int kForward = 50062;
 
 forge::Packet replyPacket(forge::Kind kind = forge::Kind::BlueWave)
 {
@@ -164,7 +165,8 @@ private slots:
     void aReplyIsSavedAndOpensAgainWithoutStackingItsEnding();
     void closeQuestions_data();
     void closeQuestions();
-    void qwkFieldsRefuseMoreThan24Characters();
+    void qwkFieldsRefuseMoreThanTheHeaderHolds();
+    void aReadOnlyAreaTakesNoMessage();
     void privateTogglesOnlyItsBit();
     void anotherAreaIsStoredOnSave();
     void theAreaListMatchesTheExactAreaNumber();
@@ -177,6 +179,7 @@ private slots:
     void aCharacterWithoutDosFormStopsTheSave();
     void closingThePacketAsksEveryWriteWindow();
     void printsTheHeaderLinesAndTheText();
+    void forwardOpensANewMessageInTheChosenArea();
 };
 
 void WriteWindowTest::aReplyIsSavedAndOpensAgainWithoutStackingItsEnding()
@@ -296,7 +299,23 @@ void WriteWindowTest::closeQuestions()
     QCOMPARE(fx.writeWindowsOpen().size(), stillOpen ? 1 : 0);
 }
 
-void WriteWindowTest::qwkFieldsRefuseMoreThan24Characters()
+void WriteWindowTest::aReadOnlyAreaTakesNoMessage()
+{
+    forge::Packet p = replyPacket(forge::Kind::Qwk);
+    p.files = {{"TOREADER.EXT", "AREA 12 aR\r\nAREA 20 a\r\n"}};
+    WriteFixture fx;
+    CBWaveView* view = fx.open(p);
+    QVERIFY(view);
+    QCOMPARE(view->document().position().areaInfo.areaNumber(), std::string("12"));
+    fx.prompter.shown.clear();
+    QVERIFY(!fx.openReply(view));
+    QVERIFY(!fx.openReply(view, command::kMessageEnter));
+    QCOMPARE(fx.prompter.shown.size(), 2);
+    QVERIFY(fx.prompter.shown.first().contains(QStringLiteral("read-only")));
+    QCOMPARE(fx.writeWindowsOpen().size(), 0);
+}
+
+void WriteWindowTest::qwkFieldsRefuseMoreThanTheHeaderHolds()
 {
     WriteFixture fx;
     CBWaveView* view = fx.open(replyPacket(forge::Kind::Qwk));
@@ -304,20 +323,30 @@ void WriteWindowTest::qwkFieldsRefuseMoreThan24Characters()
     CBWReplyView* window = fx.openReply(view);
     QVERIFY(window);
     Hdr* form = window->headerView();
-    QCOMPARE(form->limitOf(Hdr::FromEdit), 24);
-    QCOMPARE(form->limitOf(Hdr::ToCombo), 24);
-    QCOMPARE(form->limitOf(Hdr::SubjCombo), 24);
+    QCOMPARE(form->limitOf(Hdr::FromEdit), 25);
+    QCOMPARE(form->limitOf(Hdr::ToCombo), 25);
+    QCOMPARE(form->limitOf(Hdr::SubjCombo), 25);
     QCOMPARE(form->limitOf(Hdr::TagCombo), 57);
 
     QLineEdit* subject = fieldOf(window, Hdr::SubjCombo);
     subject->selectAll();
-    QTest::keyClicks(subject, QString(24, QLatin1Char('s')));
-    QCOMPARE(window->document().record().subject(), std::string(24, 's'));
+    QTest::keyClicks(subject, QString(25, QLatin1Char('s')));
+    QCOMPARE(window->document().record().subject(), std::string(25, 's'));
     fx.prompter.shown.clear();
     QTest::keyClicks(subject, QStringLiteral("x"));
-    QCOMPARE(fx.prompter.shown, QStringList{QStringLiteral("Please enter no more than 24 characters.")});
-    QCOMPARE(window->document().record().subject(), std::string(24, 's'));
-    QCOMPARE(subject->text(), QString(24, QLatin1Char('s')));
+    QCOMPARE(fx.prompter.shown, QStringList{QStringLiteral("Please enter no more than 25 characters.")});
+    QCOMPARE(window->document().record().subject(), std::string(25, 's'));
+    QCOMPARE(subject->text(), QString(25, QLatin1Char('s')));
+
+    // a board with long headers takes a long To and Subject (sent as QWKE lines)
+    forge::Packet longOne = replyPacket(forge::Kind::Qwk);
+    longOne.longHeaders = forge::LongHeaders::HeadersDat;
+    WriteFixture lf;
+    CBWReplyView* longWindow = lf.openReply(lf.open(longOne));
+    QVERIFY(longWindow);
+    QCOMPARE(longWindow->headerView()->limitOf(Hdr::FromEdit), 25);
+    QCOMPARE(longWindow->headerView()->limitOf(Hdr::ToCombo), 35);
+    QCOMPARE(longWindow->headerView()->limitOf(Hdr::SubjCombo), 71);
 
     // Blue Wave keeps the zero byte of its 36-byte name fields.
     WriteFixture bw;
@@ -579,6 +608,61 @@ void WriteWindowTest::printsTheHeaderLinesAndTheText()
         QVERIFY2(text.contains(QLatin1String(piece)), piece);
     QVERIFY(text.contains(QStringLiteral("JR>How are you?")));
     QVERIFY(text.contains(QStringLiteral("Printed reply text")));
+}
+
+void WriteWindowTest::forwardOpensANewMessageInTheChosenArea()
+{
+    WriteFixture fx;
+    fx.services.forwardMessage = [&fx](bluewave::CTarveloDoc& doc, const reading::ForwardedMessage& message) {
+        fx.windows.openForward(doc, message);
+    };
+    QStringList offered;
+    std::optional<std::size_t> choice;
+    fx.services.chooseForwardArea = [&](const std::vector<bluewave::InfArea>& areas, QWidget*) {
+        for (const auto& area : areas)
+            offered << QString::fromStdString(area.areaNumber());
+        return choice;
+    };
+    forge::Packet packet = replyPacket();
+    packet.messages[0].rawDate = "Dec 16 26  10:00:00";
+    CBWaveView* view = fx.open(packet);
+    QVERIFY(view);
+    QCOMPARE(view->document().position().areaInfo.areaNumber(), std::string("12"));
+
+    // Cancel in the area choice opens nothing.
+    QCOMPARE(fx.openReply(view, kForward), nullptr);
+    QCOMPARE(offered, (QStringList{"12", "20", "31"}));
+
+    choice = 2;
+    CBWReplyView* window = fx.openReply(view, kForward);
+    QVERIFY(window);
+    QVERIFY(window->windowTitle().endsWith(QStringLiteral(" (Entry)")));
+    QCOMPARE(window->document().area().areaNumber(), std::string("31"));
+    auto* area = qobject_cast<QComboBox*>(window->headerView()->control(Hdr::AreaList));
+    QVERIFY(area);
+    QCOMPARE(area->currentText(), QStringLiteral("31  Private only"));
+    QCOMPARE(fieldOf(window, Hdr::SubjCombo)->text(), QStringLiteral("Hello"));
+    QCOMPARE(fieldOf(window, Hdr::ToCombo)->text(), QString());
+    QCOMPARE(window->textView()->toPlainText(),
+             QStringLiteral("Forwarded from General chat, by Jane Roe, on Dec 16 26  10:00:00\n"
+                            "JR>Hi all\nJR>How are you?\nJR>(#1234)\n"));
+    QCOMPARE(window->document().replyTo(), 0u);
+
+    // The forwarded text is the user's: closing asks before it goes.
+    fx.prompter.shown.clear();
+    fx.prompter.answers = {Answer::Cancel};
+    window->parentWidget()->close();
+    QCoreApplication::processEvents();
+    QVERIFY(fx.prompter.shown.contains(QStringLiteral("Save Message ?")));
+    QCOMPARE(fx.writeWindowsOpen().size(), 1);
+
+    QTest::keyClicks(fieldOf(window, Hdr::ToCombo), QStringLiteral("Sysop"));
+    window->onCommand(cmd::FileSave);
+    const auto saved = fx.records(view->document());
+    QCOMPARE(saved.size(), std::size_t(1));
+    QCOMPARE(saved[0].echoTag(), std::string("PRIVONLY"));
+    QCOMPARE(saved[0].subject(), std::string("Hello"));
+    QCOMPARE(saved[0].replyTo(), 0u);
 }
 
 } // namespace tarvelo::gui::test
