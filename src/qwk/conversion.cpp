@@ -194,9 +194,9 @@ FtiRecord ftiFrom(const MessageHeader& header, const LongFields& fields, std::ui
     fti.setSubject(fields.subject);
     fti.setDate(dateText(header));
     // whole fields: QWK numbers pass 99999; the record keeps 16 bits
-    fti.setMsgNumber(low16(decimalValue(header.field(1, 7))));
+    fti.setMsgNumber(low16(decimalValue(header.view(1, 7))));
     fti.setReplyTo(
-        low16(decimalValue(header.field(MessageHeader::kReference, MessageHeader::kReferenceWidth))));
+        low16(decimalValue(header.view(MessageHeader::kReference, MessageHeader::kReferenceWidth))));
     fti.setReplyAt(0);
     const std::uint64_t textOffset = headerOffset + kBlock;
     const std::int64_t blocks = statedBlockCount(header);

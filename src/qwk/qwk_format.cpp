@@ -71,16 +71,19 @@ std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf)
 
 std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut)
 {
-    std::string text = header.field(offset, cut);
+    std::string_view text = header.view(offset, cut);
     while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+        text.remove_suffix(1);
+    return std::string(text);
 }
 
 std::string dateText(const MessageHeader& header)
 {
-    std::string text = header.field(MessageHeader::kDate, MessageHeader::kDateWidth) + " " +
-                       header.field(MessageHeader::kTime, MessageHeader::kTimeWidth);
+    std::string text;
+    text.reserve(MessageHeader::kDateWidth + 1 + MessageHeader::kTimeWidth);
+    text += header.view(MessageHeader::kDate, MessageHeader::kDateWidth);
+    text += ' ';
+    text += header.view(MessageHeader::kTime, MessageHeader::kTimeWidth);
     for (char& c : text)
         if (static_cast<unsigned char>(c) == kDateDash)
             c = '-';
@@ -106,7 +109,7 @@ std::uint16_t ftiFlagsOf(std::uint8_t status)
 
 std::int64_t statedBlockCount(const MessageHeader& header)
 {
-    return decimalValue(header.field(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
+    return decimalValue(header.view(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -173,9 +176,9 @@ bool isPlausibleHeader(const MessageHeader& header)
     const std::uint8_t status = header.status();
     if (status < 0x20 || status > 0x7E)
         return false;
-    if (!digitsAndBlanks(header.field(1, 7)))
+    if (!digitsAndBlanks(header.view(1, 7)))
         return false;
-    const std::string date = header.field(8, 8);
+    const std::string_view date = header.view(MessageHeader::kDate, MessageHeader::kDateWidth);
     for (std::size_t i = 0; i < date.size(); ++i) {
         const auto c = static_cast<unsigned char>(date[i]);
         const bool ok = (i == 2 || i == 5) ? (c == '-' || c == '/' || c == kDateDash)
@@ -183,7 +186,7 @@ bool isPlausibleHeader(const MessageHeader& header)
         if (!ok)
             return false;
     }
-    return statedBlockCount(header) >= 1 && digitsAndBlanks(header.field(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
+    return statedBlockCount(header) >= 1 && digitsAndBlanks(header.view(MessageHeader::kBlockCount, MessageHeader::kBlockCountWidth));
 }
 
 } // namespace tarvelo::qwk

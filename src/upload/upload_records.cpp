@@ -98,14 +98,6 @@ QwkHeader QwkHeader::blank()
     return h;
 }
 
-std::string QwkHeader::field(std::size_t offset, std::size_t width) const
-{
-    std::string out;
-    for (std::size_t i = 0; i < width && offset + i < kSize; ++i)
-        out.push_back(static_cast<char>(bytes[offset + i]));
-    return out;
-}
-
 void QwkHeader::setField(std::size_t offset, std::size_t width, std::string_view text)
 {
     auto w = out();

@@ -4,6 +4,7 @@
 
 #include "bluewave/records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -314,7 +315,14 @@ public:
     static QwkHeader blank();
 
     // Blank-padded fields: cut to the width, blanks after.
-    std::string field(std::size_t offset, std::size_t width) const;
+    std::string field(std::size_t offset, std::size_t width) const { return std::string(view(offset, width)); }
+    // The same bytes without a copy, valid while the header lives.
+    std::string_view view(std::size_t offset, std::size_t width) const
+    {
+        if (offset >= kSize)
+            return {};
+        return {reinterpret_cast<const char*>(bytes.data()) + offset, std::min(width, kSize - offset)};
+    }
     void setField(std::size_t offset, std::size_t width, std::string_view text);
 
     std::uint8_t status() const { return in().u8(kStatus); }
