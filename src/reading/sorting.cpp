@@ -1,6 +1,7 @@
 #include "reading/sorting.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -19,9 +20,20 @@ using bluewave::FtiRecord;
 
 namespace {
 
+// The key is folded once, so the sort compares plain bytes: the order is
+// compareNoCase's, which compares lower-case forms as unsigned bytes.
 struct Entry {
-    std::uint32_t offset;
-    std::string key;
+    std::uint32_t offset = 0;
+    std::uint8_t length = 0;
+    std::array<char, kSortKeyLength> key{};
+
+    std::string_view view() const { return {key.data(), length}; }
+    void setKey(std::string_view text)
+    {
+        length = static_cast<std::uint8_t>(std::min(text.size(), key.size()));
+        for (std::size_t i = 0; i < length; ++i)
+            key[i] = static_cast<char>(cp437Lower(static_cast<unsigned char>(text[i])));
+    }
 };
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
@@ -49,19 +61,21 @@ std::vector<Entry> keyedEntries(const bluewave::CTarveloDoc& doc, const docfile:
     const docfile::Fd messages = openQwkMessages(doc);
 
     std::vector<Entry> entries(length);
+    std::string own;
     for (std::size_t i = 0; i < length; ++i) {
         Entry& e = entries[i];
-        std::string bytes;
+        std::string_view bytes;
         if (ownList) {
             e.offset = list.offset(static_cast<std::int32_t>(i));
-            bytes = docfile::readAt(fti, e.offset, FtiRecord::kSize);
+            own = docfile::readAt(fti, e.offset, FtiRecord::kSize);
+            bytes = own;
         } else {
             e.offset = static_cast<std::uint32_t>(area.ftiOffset() + i * FtiRecord::kSize);
             if (i * FtiRecord::kSize < areaBlock.size())
-                bytes = areaBlock.substr(i * FtiRecord::kSize, FtiRecord::kSize);
+                bytes = std::string_view(areaBlock).substr(i * FtiRecord::kSize, FtiRecord::kSize);
         }
         const FtiRecord record = recordFrom(bytes);
-        e.key = sortKey(record, mode, mode == kSortNumber ? messageNumber(record, messages) : 0);
+        e.setKey(sortKey(record, mode, mode == kSortNumber ? messageNumber(record, messages) : 0));
     }
     return entries;
 }
@@ -143,7 +157,8 @@ bool sortList(bluewave::CTarveloDoc& doc, int mode, settings::Store& store,
     }
 
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return keyLess(a.key, a.offset, b.key, b.offset);
+        const int c = a.view().compare(b.view());
+        return c != 0 ? c < 0 : a.offset < b.offset;
     });
 
     std::vector<std::uint32_t> offsets;

@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {message("1", "Zeta"), message("1", "RE: Apple"), message("1", "re:Banana"),
                   message("1", "(R) Cherry"), message("1", "Re: re: Apple"), message("1", "apple")},
                  {4, 3, 1, 5, 2, 0}},
+        // lower-case forms as unsigned bytes: '_' before the letters, CP437 accents after
+        SortCase{"FoldedByteOrder", kSortSubject,
+                 {message("1", "Zeta"), message("1", "_under"), message("1", "\x8E" "rger"),
+                  message("1", "apple"), message("1", "\x84" "rger")},
+                 {1, 3, 0, 2, 4}},
         SortCase{"EqualFromKeepsFileOrder", kSortFrom,
                  {message("1", "a", "bob"), message("1", "b", "Alice"), message("1", "c", "BOB"),
                   message("1", "d", "alice")},
