@@ -1,6 +1,8 @@
 #include "reading/find.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "bluewave/doc_files.h"
 #include "bluewave/packet_files.h"
@@ -55,10 +57,20 @@ private:
     std::string buffer_;
 };
 
-// The phrase folded once; haystacks are folded into one reused buffer.
+// The phrase folded once. A text is not folded: the bytes that fold to the
+// phrase's first letter (one or two of them, as a rule) are found with
+// memchr and only there is the rest compared, folding as it goes.
 class Matcher {
 public:
-    explicit Matcher(std::string_view phraseCp437) : phrase_(cp437UpperString(phraseCp437)) {}
+    explicit Matcher(std::string_view phraseCp437) : phrase_(cp437UpperString(phraseCp437))
+    {
+        for (int b = 0; b < 256; ++b)
+            fold_[static_cast<std::size_t>(b)] = static_cast<char>(cp437Upper(static_cast<unsigned char>(b)));
+        if (!phrase_.empty())
+            for (int b = 0; b < 256; ++b)
+                if (fold_[static_cast<std::size_t>(b)] == phrase_[0])
+                    firsts_.push_back(static_cast<char>(b));
+    }
 
     const std::string& phrase() const { return phrase_; }
 
@@ -68,12 +80,46 @@ public:
             return true;
         if (text.size() < phrase_.size())
             return false;
-        cp437UpperInto(text, folded_);
-        return std::string_view(folded_).find(phrase_) != std::string_view::npos;
+        if (firsts_.empty() || firsts_.size() > 2) {
+            cp437UpperInto(text, folded_);
+            return std::string_view(folded_).find(phrase_) != std::string_view::npos;
+        }
+        const std::size_t candidates = text.size() - phrase_.size() + 1;
+        // the next place of each first byte at or after `from`; npos: none left
+        std::array<std::size_t, 2> next{0, 0};
+        std::array<bool, 2> known{false, false};
+        for (std::size_t from = 0; from < candidates;) {
+            std::size_t at = std::string_view::npos;
+            for (std::size_t k = 0; k < firsts_.size(); ++k) {
+                if (!known[k] || (next[k] != std::string_view::npos && next[k] < from)) {
+                    const void* hit = std::memchr(text.data() + from, firsts_[k], candidates - from);
+                    next[k] = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data())
+                                  : std::string_view::npos;
+                    known[k] = true;
+                }
+                at = std::min(at, next[k]);
+            }
+            if (at == std::string_view::npos)
+                return false;
+            if (restMatches(text.data() + at))
+                return true;
+            from = at + 1;
+        }
+        return false;
     }
 
 private:
+    bool restMatches(const char* at) const
+    {
+        for (std::size_t i = 1; i < phrase_.size(); ++i)
+            if (fold_[static_cast<unsigned char>(at[i])] != phrase_[i])
+                return false;
+        return true;
+    }
+
     std::string phrase_;
+    std::array<char, 256> fold_{};
+    std::vector<char> firsts_;
     std::string folded_;
 };
 

@@ -72,6 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"AllAreasText", "NEEDLE", kText | kAllAreas, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FindTest, FindsThePhraseAmongFalseStartsInAnyCase)
+{
+    auto packet = packetWithAreas({"1"});
+    packet.messages = {
+        message("1", "s0", "A", "B", "aAaAaAaAx"),
+        message("1", "s1", "A", "B", "xxxAAAAB"),
+        message("1", "s2", "A", "B", "\x84\x8E\x84rger"), // a umlaut, both cases
+        message("1", "s3", "A", "B", "the tail aB"),
+        message("1", "s4", "A", "B", "#1 b"),
+    };
+    CTarveloDoc& doc = openPacket(packet);
+    const auto find = [&](std::string_view phrase) {
+        return positions(findMatches(doc, platform::userTextToCp437(phrase), kText));
+    };
+    EXPECT_EQ(find("aab"), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(find("ab"), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(find("\xC3\xA4rger"), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(find("#1"), (std::vector<std::uint32_t>{4}));
+    EXPECT_EQ(find("b #"), (std::vector<std::uint32_t>{}));
+}
+
 TEST_F(FindTest, SearchesTheWholeTextOfALongMessage)
 {
     CTarveloDoc& doc = openFindPacket();
