@@ -81,11 +81,18 @@ Fd createExclusive(const fs::path& path, unsigned mode)
 std::string readAt(const Fd& fd, std::uint64_t offset, std::size_t n)
 {
     std::string out;
+    readAtInto(fd, offset, n, out);
+    return out;
+}
+
+void readAtInto(const Fd& fd, std::uint64_t offset, std::size_t n, std::string& out)
+{
+    out.clear();
     if (!fd.valid() || n == 0)
-        return out;
+        return;
     const std::uint64_t size = sizeOf(fd);
     if (offset >= size)
-        return out;
+        return;
     // Never more than the file holds, whatever a record claims.
     if (n > size - offset)
         n = static_cast<std::size_t>(size - offset);
@@ -101,7 +108,6 @@ std::string readAt(const Fd& fd, std::uint64_t offset, std::size_t n)
         got += static_cast<std::size_t>(r);
     }
     out.resize(got);
-    return out;
 }
 
 bool writeAt(const Fd& fd, std::uint64_t offset, std::string_view bytes)

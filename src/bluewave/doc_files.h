@@ -62,6 +62,9 @@ Fd createExclusive(const std::filesystem::path& path, unsigned mode = 0644);
 
 // Up to n bytes at offset; fewer at the end of the file.
 std::string readAt(const Fd& fd, std::uint64_t offset, std::size_t n);
+// The same into out, whose memory is reused: a scan through a big file
+// then costs no fresh pages per read.
+void readAtInto(const Fd& fd, std::uint64_t offset, std::size_t n, std::string& out);
 bool writeAt(const Fd& fd, std::uint64_t offset, std::string_view bytes);
 bool writeAll(const Fd& fd, std::string_view bytes);
 std::uint64_t sizeOf(const Fd& fd);

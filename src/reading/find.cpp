@@ -43,7 +43,7 @@ public:
         const std::uint64_t end = start_ + buffer_.size();
         if (offset < start_ || offset + n > end) {
             const bool onwards = buffer_.empty() || (offset >= start_ && offset <= end + kWindow);
-            buffer_ = docfile::readAt(fd_, offset, std::max(n, onwards ? kWindow : kJumpRead));
+            docfile::readAtInto(fd_, offset, std::max(n, onwards ? kWindow : kJumpRead), buffer_);
             start_ = offset;
         }
         const std::size_t at = static_cast<std::size_t>(offset - start_);
@@ -122,6 +122,22 @@ private:
     std::vector<char> firsts_;
     std::string folded_;
 };
+
+std::uint32_t u32At(std::string_view record, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[offset + i])) << (8 * i);
+    return v;
+}
+
+// A text field of a record's bytes up to its zero byte, as the record's
+// own accessors read it, without a copy.
+std::string_view textField(std::string_view record, std::size_t offset, std::size_t width)
+{
+    const std::string_view field = record.substr(offset, width);
+    return field.substr(0, field.find('\0'));
+}
 
 // The whole text, looked at in pieces that overlap by the phrase's length
 // so that a match across two pieces is seen.
@@ -236,16 +252,18 @@ std::vector<std::uint32_t> findMatches(const bluewave::CTarveloDoc& doc,
         const std::string_view bytes = fti.view(offset, FtiRecord::kSize);
         if (bytes.size() < FtiRecord::kSize)
             continue;
-        const auto record = FtiRecord::fromBytes(docfile::bytesOf(bytes));
-        bool hit = ((attributes & find_in::kTo) && matcher.contains(record.to())) ||
-                   ((attributes & find_in::kFrom) && matcher.contains(record.from())) ||
-                   ((attributes & find_in::kSubject) && matcher.contains(record.subject()));
+        bool hit = ((attributes & find_in::kTo) &&
+                    matcher.contains(textField(bytes, FtiRecord::kTo, FtiRecord::kToWidth))) ||
+                   ((attributes & find_in::kFrom) &&
+                    matcher.contains(textField(bytes, FtiRecord::kFrom, FtiRecord::kFromWidth))) ||
+                   ((attributes & find_in::kSubject) &&
+                    matcher.contains(textField(bytes, FtiRecord::kSubject, FtiRecord::kSubjectWidth)));
         if (!hit && (attributes & find_in::kText)) {
             // A Blue Wave text starts after one leading byte that is not part of it.
-            const std::uint64_t length = record.textLength();
-            hit = blueWave ? textContains(text, std::uint64_t{record.textOffset()} + 1,
-                                          length > 0 ? length - 1 : 0, matcher)
-                           : textContains(text, record.textOffset(), length, matcher);
+            const std::uint64_t length = u32At(bytes, FtiRecord::kTextLength);
+            const std::uint64_t textOffset = u32At(bytes, FtiRecord::kTextOffset);
+            hit = blueWave ? textContains(text, textOffset + 1, length > 0 ? length - 1 : 0, matcher)
+                           : textContains(text, textOffset, length, matcher);
         }
         if (hit)
             matches.push_back(offset);
