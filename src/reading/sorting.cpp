@@ -41,9 +41,39 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
     return s.size() >= prefix.size() && equalNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+std::string_view withoutReplyPrefixes(std::string_view subject)
+{
+    if (startsWithNoCase(subject, "re: "))
+        subject.remove_prefix(4);
+    if (startsWithNoCase(subject, "re:"))
+        subject.remove_prefix(3);
+    if (startsWithNoCase(subject, "(R)"))
+        subject.remove_prefix(3);
+    return subject;
+}
+
 FtiRecord recordFrom(std::string_view bytes)
 {
     return FtiRecord::fromBytes(docfile::bytesOf(bytes));
+}
+
+// The text key of a record's bytes without copying the record: the field up
+// to its zero byte, a subject without its reply prefixes (sortKey's rules).
+std::string_view textKey(std::string_view record, int mode)
+{
+    if (record.size() < FtiRecord::kSize)
+        return {};
+    const auto field = [&](std::size_t offset, std::size_t width) {
+        const std::string_view f = record.substr(offset, width);
+        return f.substr(0, f.find('\0'));
+    };
+    switch (mode) {
+    case kSortTo: return field(FtiRecord::kTo, FtiRecord::kToWidth);
+    case kSortFrom: return field(FtiRecord::kFrom, FtiRecord::kFromWidth);
+    case kSortDate: return field(FtiRecord::kDate, FtiRecord::kDateWidth);
+    case kSortSubject: return withoutReplyPrefixes(field(FtiRecord::kSubject, FtiRecord::kSubjectWidth));
+    default: return {};
+    }
 }
 
 // The list's records with their keys. An area is read as one block; a
@@ -74,8 +104,12 @@ std::vector<Entry> keyedEntries(const bluewave::CTarveloDoc& doc, const docfile:
             if (i * FtiRecord::kSize < areaBlock.size())
                 bytes = std::string_view(areaBlock).substr(i * FtiRecord::kSize, FtiRecord::kSize);
         }
-        const FtiRecord record = recordFrom(bytes);
-        e.setKey(sortKey(record, mode, mode == kSortNumber ? messageNumber(record, messages) : 0));
+        if (mode == kSortNumber) {
+            const FtiRecord record = recordFrom(bytes);
+            e.setKey(sortKey(record, mode, messageNumber(record, messages)));
+        } else {
+            e.setKey(textKey(bytes, mode));
+        }
     }
     return entries;
 }
@@ -84,13 +118,7 @@ std::vector<Entry> keyedEntries(const bluewave::CTarveloDoc& doc, const docfile:
 
 std::string stripReplyPrefixes(std::string_view subject)
 {
-    if (startsWithNoCase(subject, "re: "))
-        subject.remove_prefix(4);
-    if (startsWithNoCase(subject, "re:"))
-        subject.remove_prefix(3);
-    if (startsWithNoCase(subject, "(R)"))
-        subject.remove_prefix(3);
-    return std::string(subject);
+    return std::string(withoutReplyPrefixes(subject));
 }
 
 std::string sortKey(const FtiRecord& record, int mode, std::uint32_t number)
