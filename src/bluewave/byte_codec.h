@@ -3,7 +3,9 @@
 // record codec goes through these two classes; nothing is ever copied to or
 // from a struct as raw memory.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -40,14 +42,12 @@ public:
     // first zero or at the width, whichever comes first.
     std::string text(std::size_t offset, std::size_t width) const
     {
-        std::string out;
-        for (std::size_t i = 0; i < width; ++i) {
-            const std::uint8_t b = at(offset, i);
-            if (b == 0)
-                break;
-            out.push_back(static_cast<char>(b));
-        }
-        return out;
+        if (offset >= bytes_.size())
+            return {};
+        const std::size_t room = std::min(width, bytes_.size() - offset);
+        const char* start = reinterpret_cast<const char*>(bytes_.data() + offset);
+        const void* zero = std::memchr(start, 0, room);
+        return std::string(start, zero ? static_cast<const char*>(zero) - start : room);
     }
 
 private:
@@ -106,8 +106,13 @@ private:
     }
     void fill(std::size_t offset, std::size_t width, std::string_view text) noexcept
     {
-        for (std::size_t i = 0; i < width; ++i)
-            put(offset, i, i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+        if (offset >= bytes_.size())
+            return;
+        const std::size_t room = std::min(width, bytes_.size() - offset);
+        const std::size_t n = std::min(text.size(), room);
+        if (n > 0)
+            std::memcpy(bytes_.data() + offset, text.data(), n);
+        std::memset(bytes_.data() + offset + n, 0, room - n);
     }
 
     std::span<std::uint8_t> bytes_;

@@ -225,13 +225,16 @@ public:
     // True once the packet has shown any long header.
     bool present() const { return present_ || qwkeSeen_; }
 
-    LongFields fieldsOf(const MessageHeader& header, std::uint64_t offset, BlockReader& messages)
+    // The fields of one message; the strings are reused from message to message.
+    const LongFields& fieldsOf(const MessageHeader& header, std::uint64_t offset, BlockReader& messages)
     {
-        LongFields fields{trimmedField(header, MessageHeader::kFrom, kNameLength),
-                          trimmedField(header, MessageHeader::kTo, kNameLength),
-                          trimmedField(header, MessageHeader::kSubject, kNameLength)};
+        LongFields& fields = fields_;
+        fields.from.assign(trimmedView(header, MessageHeader::kFrom, kNameLength));
+        fields.to.assign(trimmedView(header, MessageHeader::kTo, kNameLength));
+        fields.subject.assign(trimmedView(header, MessageHeader::kSubject, kNameLength));
         bool utf8 = false;
-        if (const auto found = headers_.find(offset); found != headers_.end()) {
+        if (const auto found = headers_.empty() ? headers_.end() : headers_.find(offset);
+            found != headers_.end()) {
             const bluewave::ExtendedHeader& extended = found->second;
             utf8 = extended.utf8;
             take(fields.from, extended.sender);
@@ -284,6 +287,7 @@ private:
     }
 
     bluewave::ExtendedHeaders headers_;
+    LongFields fields_;
     bool present_ = false;
     bool qwkeSeen_ = false;
     std::vector<std::uint8_t> text_;
@@ -334,11 +338,13 @@ private:
             ++totals.implausible;
             return;
         }
-        const FtiRecord fti =
-            ftiFrom(header_, longHeaders_.fieldsOf(header_, *offset, messages_), *offset, messages_.size());
+        const LongFields& fields = longHeaders_.fieldsOf(header_, *offset, messages_);
+        const FtiRecord fti = ftiFrom(header_, fields, *offset, messages_.size());
         put(fti_, fti);
         ++totals.total;
-        if (isPersonalExact(fti.to(), login_, login_))
+        // the to field as the record keeps it: cut at its width or a zero byte
+        const std::string_view to(fields.to);
+        if (isPersonalExact(to.substr(0, std::min(to.find('\0'), FtiRecord::kToWidth - 1)), login_, login_))
             ++totals.personal;
     }
 

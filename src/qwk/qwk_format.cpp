@@ -69,12 +69,17 @@ std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf)
     return static_cast<std::uint64_t>(block - 1.0) * kBlock;
 }
 
-std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut)
+std::string_view trimmedView(const MessageHeader& header, std::size_t offset, std::size_t cut)
 {
     std::string_view text = header.view(offset, cut);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
-    return std::string(text);
+    return text;
+}
+
+std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut)
+{
+    return std::string(trimmedView(header, offset, cut));
 }
 
 std::string dateText(const MessageHeader& header)

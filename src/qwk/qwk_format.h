@@ -44,6 +44,7 @@ std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf);
 // Header field text: the first `cut` bytes of the field, trailing blanks
 // removed.
 std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut);
+std::string_view trimmedView(const MessageHeader& header, std::size_t offset, std::size_t cut);
 
 // The message's date field (8 + blank + 5) with 0xC4 dashes made "-".
 std::string dateText(const MessageHeader& header);
