@@ -150,18 +150,22 @@ bool isAddressedToUser(std::string_view to, const InfHeader& header)
 std::vector<std::uint32_t> personalOffsets(const fs::path& fti, const InfHeader& header)
 {
     std::vector<std::uint32_t> offsets;
+    const std::string login = header.loginName();
+    const std::string alias = header.aliasName();
     const docfile::Fd fd = docfile::openRead(fti);
     const std::uint64_t records = docfile::sizeOf(fd) / FtiRecord::kSize;
+    std::string batch;
     for (std::uint64_t first = 0; first < records; first += kFtiBatch) {
-        const std::string batch = docfile::readAt(fd, first * FtiRecord::kSize,
-                                                  kFtiBatch * FtiRecord::kSize);
+        docfile::readAtInto(fd, first * FtiRecord::kSize, kFtiBatch * FtiRecord::kSize, batch);
         for (std::size_t at = 0; at + FtiRecord::kSize <= batch.size(); at += FtiRecord::kSize) {
-            const auto record =
-                FtiRecord::fromBytes(docfile::bytesOf(std::string_view(batch).substr(at)));
             const std::uint64_t offset = first * FtiRecord::kSize + at;
             if (offset > std::numeric_limits<std::uint32_t>::max())
                 return offsets;
-            if (isAddressedToUser(record.to(), header))
+            // the to field as FtiRecord::to() reads it, without a copy
+            const std::string_view field = std::string_view(batch).substr(at + FtiRecord::kTo, FtiRecord::kToWidth);
+            const std::string_view to = field.substr(0, field.find('\0'));
+            if ((to.size() == login.size() && !login.empty() && equalNoCase(to, login)) ||
+                (to.size() == alias.size() && !alias.empty() && equalNoCase(to, alias)))
                 offsets.push_back(static_cast<std::uint32_t>(offset));
         }
     }
