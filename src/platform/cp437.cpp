@@ -153,7 +153,11 @@ unsigned char unicodeToCp437(char32_t ch)
     return it == table.end() ? '?' : it->second;
 }
 
-std::string utf8ToCp437(std::string_view utf8)
+namespace {
+
+// Every character of the UTF-8 text through `put`; a malformed byte is '?'.
+template <class Put>
+std::string convertUtf8(std::string_view utf8, Put put)
 {
     std::string out;
     out.reserve(utf8.size());
@@ -166,10 +170,17 @@ std::string utf8ToCp437(std::string_view utf8)
             ++i;
             continue;
         }
-        out += static_cast<char>(unicodeToCp437(cp));
+        put(out, cp);
         i += len;
     }
     return out;
+}
+
+} // namespace
+
+std::string utf8ToCp437(std::string_view utf8)
+{
+    return convertUtf8(utf8, [](std::string& out, char32_t cp) { out += static_cast<char>(unicodeToCp437(cp)); });
 }
 
 namespace {
@@ -234,24 +245,12 @@ TypedText typedTextToCp437(std::string_view utf8)
 
 std::string utf8TextToCp437(std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t cp = 0;
-        const std::size_t len = decodeUtf8(utf8, i, cp);
-        if (len == 0) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += len;
+    return convertUtf8(utf8, [](std::string& out, char32_t cp) {
         if (hasPlainForm(cp))
             out += plainForm(cp);
         else
             out += static_cast<char>(unicodeToCp437(cp));
-    }
-    return out;
+    });
 }
 
 std::string describeChar(char32_t ch)

@@ -22,17 +22,48 @@ struct RunResult {
     std::string err;
 };
 
-// Programs run as their own processes, never through a shell; argv[0] is looked up on PATH.
-inline RunResult run(const std::vector<std::string>& args, const std::string& cwd = {})
+// The argument vector of args, for exec; valid while args lives.
+inline std::vector<char*> argvOf(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
 
+// An unnamed file for a child's stderr.
+inline int stderrFile()
+{
     char errPath[] = "/tmp/tquz-test-stderr-XXXXXX";
     const int errFd = mkstemp(errPath);
     unlink(errPath);
+    return errFd;
+}
+
+// Waits for pid (none when it is not above 0), reads and closes errFd.
+inline RunResult finishRun(pid_t pid, int errFd)
+{
+    RunResult result;
+    if (pid > 0) {
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    }
+    lseek(errFd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(errFd, buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, static_cast<size_t>(got));
+    close(errFd);
+    return result;
+}
+
+// Programs run as their own processes, never through a shell; argv[0] is looked up on PATH.
+inline RunResult run(const std::vector<std::string>& args, const std::string& cwd = {})
+{
+    std::vector<char*> argv = argvOf(args);
+    const int errFd = stderrFile();
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -41,22 +72,11 @@ inline RunResult run(const std::vector<std::string>& args, const std::string& cw
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-    RunResult result;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = 0;
     posix_spawn_file_actions_destroy(&actions);
-
-    lseek(errFd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(errFd, buffer, sizeof buffer)) > 0)
-        result.err.append(buffer, static_cast<size_t>(got));
-    close(errFd);
-    return result;
+    return finishRun(pid, errFd);
 }
 
 inline void writeFile(const fs::path& path, const std::string& bytes)

@@ -36,16 +36,8 @@ using namespace tquz_test;
 // gives short writes and EFBIG, as a full disk gives short writes and ENOSPC.
 RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limit)
 {
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    char errPath[] = "/tmp/tquz-test-stderr-XXXXXX";
-    const int errFd = mkstemp(errPath);
-    unlink(errPath);
-
-    RunResult result;
+    std::vector<char*> argv = argvOf(args);
+    const int errFd = stderrFile();
     const pid_t pid = fork();
     if (pid == 0) {
         const rlimit fileSize{limit, limit};
@@ -58,19 +50,7 @@ RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t limi
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (pid > 0) {
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    }
-
-    lseek(errFd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(errFd, buffer, sizeof buffer)) > 0)
-        result.err.append(buffer, static_cast<size_t>(got));
-    close(errFd);
-    return result;
+    return finishRun(pid, errFd);
 }
 
 RunResult tquz(const std::string& archive, const std::string& target, const std::string& action)
