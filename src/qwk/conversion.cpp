@@ -274,10 +274,7 @@ private:
         const std::size_t got = messages.read(offset + kBlock, text_);
         const std::string_view text(reinterpret_cast<const char*>(text_.data()), got);
         // The lines are compared with the header fields as the header has them.
-        const std::string from = trimmedField(header, MessageHeader::kFrom, kNameLength);
-        const std::string to = trimmedField(header, MessageHeader::kTo, kNameLength);
-        const std::string subject = trimmedField(header, MessageHeader::kSubject, kNameLength);
-        const bluewave::QwkeLines lines = bluewave::agreeingQwkeLines(text, false, {from, to, subject});
+        const bluewave::QwkeLines lines = headerQwkeLines(header, text);
         if (lines.length == 0)
             return;
         qwkeSeen_ = true;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "bluewave/qwk_text.h"
+
 namespace tarvelo::qwk {
 
 namespace {
@@ -75,6 +77,14 @@ std::string_view trimmedView(const MessageHeader& header, std::size_t offset, st
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
+}
+
+bluewave::QwkeLines headerQwkeLines(const MessageHeader& header, std::string_view rawText)
+{
+    return bluewave::agreeingQwkeLines(rawText, false,
+                                       {trimmedView(header, MessageHeader::kFrom, kNameLength),
+                                        trimmedView(header, MessageHeader::kTo, kNameLength),
+                                        trimmedView(header, MessageHeader::kSubject, kNameLength)});
 }
 
 std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "bluewave/qwke_lines.h"
 #include "upload/upload_records.h"
 
 namespace tarvelo::qwk {
@@ -45,6 +46,10 @@ std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf);
 // removed.
 std::string trimmedField(const MessageHeader& header, std::size_t offset, std::size_t cut);
 std::string_view trimmedView(const MessageHeader& header, std::size_t offset, std::size_t cut);
+
+// The QWKE lines at the top of a message's raw text that carry its header's
+// fields on (see bluewave::agreeingQwkeLines).
+bluewave::QwkeLines headerQwkeLines(const MessageHeader& header, std::string_view rawText);
 
 // The message's date field (8 + blank + 5) with 0xC4 dashes made "-".
 std::string dateText(const MessageHeader& header);

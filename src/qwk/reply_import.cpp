@@ -227,10 +227,7 @@ std::size_t importQwkReplyFile(const fs::path& msg, const fs::path& replyDir, st
             continue;
         std::string_view raw(reinterpret_cast<const char*>(stored.data()), stored.size());
         // the QWKE lines the reply was written with give back its long fields
-        const std::string from = trimmedField(header, MessageHeader::kFrom, kNameLength);
-        const std::string to = trimmedField(header, MessageHeader::kTo, kNameLength);
-        const std::string subject = trimmedField(header, MessageHeader::kSubject, kNameLength);
-        const bluewave::QwkeLines lines = bluewave::agreeingQwkeLines(raw, false, {from, to, subject});
+        const bluewave::QwkeLines lines = headerQwkeLines(header, raw);
         raw.remove_prefix(lines.length);
         const std::string text = replyText(raw);
         if (!upload::io::writeAll(replyDir / name, text))
