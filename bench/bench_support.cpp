@@ -19,7 +19,7 @@ namespace tarvelo::bench {
 
 Scale fullScale()
 {
-    return Scale{{20000, 100000}, {10000, 50000}, {10000, 50000}, 30000, true};
+    return Scale{{10000, 100000}, {10000, 50000}, {10000, 50000}, 30000, true};
 }
 
 Scale smokeScale()

@@ -2,6 +2,7 @@
 // headers with plain buffered reads.
 
 #include "bench_support.h"
+#include "header_walk.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,41 +16,6 @@
 namespace tarvelo::bench {
 
 namespace {
-
-constexpr std::size_t kBlock = 128;
-constexpr std::size_t kBlockCountAt = 116;
-constexpr std::size_t kBlockCountWidth = 6;
-
-// The reference: every message header in file order through stdio's
-// buffer, the text blocks read past (glibc's fseek costs a system call
-// each time, which would flatter the engine). Returns the headers seen.
-[[gnu::noinline]] std::uint64_t readHeadersPlain(const fs::path& messagesDat)
-{
-    std::FILE* f = std::fopen(messagesDat.c_str(), "rb");
-    if (!f)
-        throw std::runtime_error("cannot read " + messagesDat.string());
-    static char buffer[64 * 1024];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    unsigned char header[kBlock];
-    std::uint64_t headers = 0;
-    bool packetHeader = true;
-    while (std::fread(header, 1, kBlock, f) == kBlock) {
-        if (packetHeader) {
-            packetHeader = false;
-            continue;
-        }
-        long blocks = 0;
-        for (std::size_t i = kBlockCountAt; i < kBlockCountAt + kBlockCountWidth; ++i)
-            if (header[i] >= '0' && header[i] <= '9')
-                blocks = blocks * 10 + (header[i] - '0');
-        ++headers;
-        for (long b = 1; b < blocks; ++b)
-            if (std::fread(header, 1, kBlock, f) != kBlock)
-                break;
-    }
-    std::fclose(f);
-    return headers;
-}
 
 // A working copy: MESSAGES.DAT is only read, so it is shared with the data folder.
 fs::path workingQwkCopy(std::uint64_t count, const fs::path& to)

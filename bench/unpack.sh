@@ -23,9 +23,9 @@ done
 
 command -v unzip >/dev/null || { echo "unzip is missing (scripts/install-deps.sh)" >&2; exit 1; }
 if [[ ! -f $build/build.ninja ]]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=OFF
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=ON >/dev/null
 fi
-ninja -C "$build" tquz forge
+ninja -C "$build" tquz forge >/dev/null
 data=$build/bench-data
 mkdir -p "$data"
 packet=$data/qwk-$messages.zip
@@ -73,3 +73,7 @@ printf '%-22s %10s %10s %10.2f %12.2f\n' "unpack_qwk/$messages" "$tquz_med" "$un
   "$(awk -v t="$tquz_med" -v u="$unzip_med" 'BEGIN { print u / t }')" \
   "$(awk -v t="$tquz_cpu_med" -v u="$unzip_cpu_med" 'BEGIN { print u / t }')"
 echo "(ratio: unzip's median wall time over tquz's; median of the per-run ratios: $ratio_med)"
+if [[ -n ${TARVELO_BENCH_ROWS:-} ]]; then
+  awk -v n="unpack_qwk/$messages" -v t="$tquz_med" -v u="$unzip_med" \
+    'BEGIN { printf "%s %s %s %.2f 3 ms\n", n, t, u, u / t }' >>"$TARVELO_BENCH_ROWS"
+fi
