@@ -59,11 +59,13 @@ void reportRss(benchmark::State& state, const std::string& mode, std::uint64_t c
 void BM_QwkConversion(benchmark::State& state, std::uint64_t count, bool rss)
 {
     Environment env("convert-" + std::to_string(count));
-    const fs::path packet = workingQwkCopy(count, env.dir() / "packet");
+    const fs::path packet = env.dir() / "packet";
     const fs::path messages = packet / "MESSAGES.DAT";
     AgreeingPrompter prompter;
     PairTimer timer(state, "qwk_conversion/" + std::to_string(count));
     for (auto _ : state) {
+        // A packet is converted once, just unpacked: no files of an earlier run.
+        workingQwkCopy(count, packet);
         qwk::ConversionResult result;
         std::uint64_t headers = 0;
         timer.engine([&] { result = convertOnce(env, packet, prompter); });

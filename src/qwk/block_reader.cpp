@@ -11,6 +11,7 @@ namespace tarvelo::qwk {
 
 namespace {
 constexpr std::size_t kWindow = 64 * 1024;
+static_assert(BlockReader::kMaxView <= kWindow);
 }
 
 BlockReader::BlockReader(const std::filesystem::path& file)
@@ -66,6 +67,19 @@ std::size_t BlockReader::read(std::uint64_t offset, std::span<std::uint8_t> out)
         done += n;
     }
     return done;
+}
+
+std::span<const std::uint8_t> BlockReader::view(std::uint64_t offset, std::size_t length)
+{
+    if (fd_ < 0 || offset >= size_)
+        return {};
+    length = static_cast<std::size_t>(std::min<std::uint64_t>({length, kMaxView, size_ - offset}));
+    if (offset < windowStart_ || offset + length > windowStart_ + windowLength_) {
+        if (!fill(offset))
+            return {};
+        length = std::min(length, windowLength_);
+    }
+    return {window_.data() + (offset - windowStart_), length};
 }
 
 } // namespace tarvelo::qwk

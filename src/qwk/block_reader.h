@@ -24,6 +24,11 @@ public:
     // Copies up to out.size() bytes from offset; returns how many there were.
     std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out);
 
+    // Up to length bytes from offset without a copy (length at most
+    // kMaxView); fewer only where the file ends. Valid until the next call.
+    std::span<const std::uint8_t> view(std::uint64_t offset, std::size_t length);
+    static constexpr std::size_t kMaxView = 16 * 1024;
+
 private:
     bool fill(std::uint64_t offset);
 

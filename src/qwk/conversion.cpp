@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "bluewave/headers_dat.h"
@@ -179,33 +182,118 @@ bool hasConferenceIndex(const fs::path& dir)
 
 // --- .FTI -------------------------------------------------------------------------
 
-struct LongFields {
-    std::string from;
-    std::string to;
-    std::string subject;
+// Records collected and written in large pieces: a system call per record,
+// or per stream buffer, costs more than making the records. The file of an
+// earlier conversion is written over and cut to length at the end, not
+// truncated first: truncating drops every page only to allocate it again,
+// and ext4 flushes a file truncated and rewritten when it is closed.
+class RecordFile {
+public:
+    explicit RecordFile(const fs::path& file)
+        : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666))
+    {
+        buffer_.reserve(kBuffer);
+    }
+    ~RecordFile()
+    {
+        flush();
+        if (fd_ >= 0) {
+            ::ftruncate(fd_, static_cast<off_t>(written_));
+            ::close(fd_);
+        }
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    template <class R>
+    void put(const R& record)
+    {
+        if (buffer_.size() + R::kSize > kBuffer)
+            flush();
+        buffer_.insert(buffer_.end(), record.bytes.begin(), record.bytes.end());
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 256 * 1024;
+
+    // A failed write loses the rest, as a stream would.
+    void flush()
+    {
+        std::size_t done = 0;
+        while (fd_ >= 0 && done < buffer_.size()) {
+            const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        written_ += done;
+        buffer_.clear();
+    }
+
+    int fd_;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint8_t> buffer_;
 };
 
-FtiRecord ftiFrom(const MessageHeader& header, const LongFields& fields, std::uint64_t headerOffset,
-                  std::uint64_t messagesSize)
+// From, to and subject of one message as the .FTI takes them.
+struct LongFields {
+    std::string_view from;
+    std::string_view to;
+    std::string_view subject;
+};
+
+// The date and time fields with 0xC4 dashes made "-", trailing blanks cut
+// (dateText without the string).
+std::string_view dateInto(const MessageHeader& header, std::array<char, 14>& out)
 {
-    FtiRecord fti;
+    const std::string_view date = header.view(MessageHeader::kDate, MessageHeader::kDateWidth);
+    const std::string_view time = header.view(MessageHeader::kTime, MessageHeader::kTimeWidth);
+    static_assert(MessageHeader::kDateWidth + 1 + MessageHeader::kTimeWidth == 14);
+    std::copy(date.begin(), date.end(), out.begin());
+    out[MessageHeader::kDateWidth] = ' ';
+    std::copy(time.begin(), time.end(), out.begin() + MessageHeader::kDateWidth + 1);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) == kDateDash)
+            c = '-';
+    std::size_t length = out.size();
+    while (length > 0 && out[length - 1] == ' ')
+        --length;
+    return {out.data(), length};
+}
+
+// Sets every field but the origin address, which QWK has not and which
+// stays zero: one record serves message after message.
+void setFti(FtiRecord& fti, const MessageHeader& header, const LongFields& fields, std::int64_t blocks,
+            std::uint64_t headerOffset, std::uint64_t messagesSize)
+{
     fti.setFrom(fields.from);
     fti.setTo(fields.to);
     fti.setSubject(fields.subject);
-    fti.setDate(dateText(header));
+    std::array<char, 14> date;
+    fti.setDate(dateInto(header, date));
     // whole fields: QWK numbers pass 99999; the record keeps 16 bits
     fti.setMsgNumber(low16(decimalValue(header.view(1, 7))));
     fti.setReplyTo(
         low16(decimalValue(header.view(MessageHeader::kReference, MessageHeader::kReferenceWidth))));
     fti.setReplyAt(0);
     const std::uint64_t textOffset = headerOffset + kBlock;
-    const std::int64_t blocks = statedBlockCount(header);
     const std::uint64_t stated = blocks > 1 ? static_cast<std::uint64_t>(blocks - 1) * kBlock : 0;
     const std::uint64_t available = messagesSize > textOffset ? messagesSize - textOffset : 0;
     fti.setTextOffset(static_cast<std::uint32_t>(textOffset));
     fti.setTextLength(static_cast<std::uint32_t>(std::min(stated, available)));
     fti.setFlags(ftiFlagsOf(header.status()));
-    return fti;
+}
+
+// Whether a text may begin with a QWKE key ("To: ", "From: ", "Subject: "):
+// most do not, and the first byte shows it.
+bool mayStartWithQwkeKey(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    const char c = text.front();
+    return c == 'T' || c == 't' || c == 'F' || c == 'f' || c == 'S' || c == 's';
 }
 
 // The long values a message has beside its header: HEADERS.DAT first, then
@@ -225,69 +313,74 @@ public:
     // True once the packet has shown any long header.
     bool present() const { return present_ || qwkeSeen_; }
 
-    // The fields of one message; the strings are reused from message to message.
-    const LongFields& fieldsOf(const MessageHeader& header, std::uint64_t offset, BlockReader& messages)
+    // The fields of one message: the header's own unless a long value
+    // replaces them. Valid until the next call.
+    LongFields fieldsOf(const MessageHeader& header, std::uint64_t offset, std::int64_t blocks,
+                        BlockReader& messages)
     {
-        LongFields& fields = fields_;
-        fields.from.assign(trimmedView(header, MessageHeader::kFrom, kNameLength));
-        fields.to.assign(trimmedView(header, MessageHeader::kTo, kNameLength));
-        fields.subject.assign(trimmedView(header, MessageHeader::kSubject, kNameLength));
+        LongFields fields{trimmedView(header, MessageHeader::kFrom, kNameLength),
+                          trimmedView(header, MessageHeader::kTo, kNameLength),
+                          trimmedView(header, MessageHeader::kSubject, kNameLength)};
         bool utf8 = false;
         if (const auto found = headers_.empty() ? headers_.end() : headers_.find(offset);
             found != headers_.end()) {
             const bluewave::ExtendedHeader& extended = found->second;
             utf8 = extended.utf8;
-            take(fields.from, extended.sender);
-            take(fields.to, extended.to);
-            take(fields.subject, extended.subject);
+            take(fields.from, from_, extended.sender);
+            take(fields.to, to_, extended.to);
+            take(fields.subject, subject_, extended.subject);
         }
-        readQwkeLines(header, offset, messages, fields);
+        readQwkeLines(header, offset, blocks, messages, fields);
         if (utf8) {
-            fields.from = platform::utf8TextToCp437(fields.from);
-            fields.to = platform::utf8TextToCp437(fields.to);
-            fields.subject = platform::utf8TextToCp437(fields.subject);
+            from_ = platform::utf8TextToCp437(fields.from);
+            fields.from = from_;
+            to_ = platform::utf8TextToCp437(fields.to);
+            fields.to = to_;
+            subject_ = platform::utf8TextToCp437(fields.subject);
+            fields.subject = subject_;
         }
         return fields;
     }
 
 private:
-    static void take(std::string& field, const std::optional<std::string>& value)
+    static void take(std::string_view& field, std::string& kept, const std::optional<std::string>& value)
     {
-        if (value && bluewave::replacesField(field, *value))
-            field = *value;
+        if (value && bluewave::replacesField(field, *value)) {
+            kept = *value;
+            field = kept;
+        }
     }
 
-    void readQwkeLines(const MessageHeader& header, std::uint64_t offset, BlockReader& messages,
-                       LongFields& fields)
+    void readQwkeLines(const MessageHeader& header, std::uint64_t offset, std::int64_t blocks,
+                       BlockReader& messages, LongFields& fields)
     {
-        const std::int64_t blocks = statedBlockCount(header);
         if (blocks < 2)
             return;
         // Most texts begin otherwise: a look at their first bytes settles it.
-        std::array<std::uint8_t, 9> start{};
-        const std::size_t seen = messages.read(offset + kBlock, start);
-        const std::string_view head(reinterpret_cast<const char*>(start.data()), seen);
-        if (!bluewave::startsWithQwkeKey(head))
+        const auto start = messages.view(offset + kBlock, 9);
+        const std::string_view head(reinterpret_cast<const char*>(start.data()), start.size());
+        if (!mayStartWithQwkeKey(head) || !bluewave::startsWithQwkeKey(head))
             return;
         const std::size_t stated = static_cast<std::size_t>(std::min<std::int64_t>(blocks - 1, 8)) * kBlock;
-        text_.resize(stated);
-        const std::size_t got = messages.read(offset + kBlock, text_);
-        const std::string_view text(reinterpret_cast<const char*>(text_.data()), got);
+        const auto raw = messages.view(offset + kBlock, stated);
+        const std::string_view text(reinterpret_cast<const char*>(raw.data()), raw.size());
         // The lines are compared with the header fields as the header has them.
         const bluewave::QwkeLines lines = headerQwkeLines(header, text);
         if (lines.length == 0)
             return;
         qwkeSeen_ = true;
-        take(fields.from, lines.from);
-        take(fields.to, lines.to);
-        take(fields.subject, lines.subject);
+        take(fields.from, from_, lines.from);
+        take(fields.to, to_, lines.to);
+        take(fields.subject, subject_, lines.subject);
     }
 
     bluewave::ExtendedHeaders headers_;
-    LongFields fields_;
+    // the values that replace header fields; reused from message to message
+    std::string from_;
+    std::string to_;
+    std::string subject_;
     bool present_ = false;
     bool qwkeSeen_ = false;
-    std::vector<std::uint8_t> text_;
 };
 
 struct AreaTotals {
@@ -298,7 +391,7 @@ struct AreaTotals {
 
 class AreaConverter {
 public:
-    AreaConverter(BlockReader& messages, LongHeaders& longHeaders, std::ostream& fti, std::string login,
+    AreaConverter(BlockReader& messages, LongHeaders& longHeaders, RecordFile& fti, std::string login,
                   platform::Yield& yield)
         : messages_(messages), longHeaders_(longHeaders), fti_(fti), login_(std::move(login)), yield_(yield)
     {
@@ -328,29 +421,35 @@ private:
         const auto offset = headerOffsetOf(mbf);
         // An index that points beyond MESSAGES.DAT names no message; the
         // area's total counts only the records written.
-        if (!offset || messages_.read(*offset, header_.bytes) < kBlock)
+        if (!offset)
             return;
+        const auto block = messages_.view(*offset, kBlock);
+        if (block.size() < kBlock)
+            return;
+        std::copy(block.begin(), block.end(), header_.bytes.begin());
         // A block that is no message header would show as a message of garbage.
         if (!isPlausibleHeader(header_)) {
             ++totals.implausible;
             return;
         }
-        const LongFields& fields = longHeaders_.fieldsOf(header_, *offset, messages_);
-        const FtiRecord fti = ftiFrom(header_, fields, *offset, messages_.size());
-        put(fti_, fti);
+        const std::int64_t blocks = statedBlockCount(header_);
+        const LongFields fields = longHeaders_.fieldsOf(header_, *offset, blocks, messages_);
+        setFti(record_, header_, fields, blocks, *offset, messages_.size());
+        fti_.put(record_);
         ++totals.total;
         // the to field as the record keeps it: cut at its width or a zero byte
-        const std::string_view to(fields.to);
+        const std::string_view to = fields.to;
         if (isPersonalExact(to.substr(0, std::min(to.find('\0'), FtiRecord::kToWidth - 1)), login_, login_))
             ++totals.personal;
     }
 
     BlockReader& messages_;
     LongHeaders& longHeaders_;
-    std::ostream& fti_;
+    RecordFile& fti_;
     std::string login_;
     platform::Yield& yield_;
     MessageHeader header_;
+    FtiRecord record_;
 };
 
 struct MessageTotals {
@@ -365,7 +464,7 @@ MessageTotals writeFtiAndMix(const fs::path& dir, const fs::path& ftiPath, const
 {
     const auto messagesPath = platform::findNoCase(dir, kMessagesDat);
     BlockReader messages(messagesPath ? *messagesPath : fs::path());
-    std::ofstream fti(ftiPath, std::ios::binary | std::ios::trunc);
+    RecordFile fti(ftiPath);
     LongHeaders longHeaders(dir);
     AreaConverter converter(messages, longHeaders, fti, login, yield);
 

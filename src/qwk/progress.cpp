@@ -1,18 +1,31 @@
 #include "qwk/progress.h"
 
+#include <time.h>
+
 namespace tarvelo::qwk {
 
+namespace {
+
+std::int64_t coarseNowNs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+} // namespace
+
 PacedYield::PacedYield(platform::Yield& inner, std::chrono::milliseconds interval)
-    : inner_(inner), interval_(interval), last_(std::chrono::steady_clock::now())
+    : inner_(inner), intervalNs_(std::chrono::nanoseconds(interval).count()), lastNs_(coarseNowNs())
 {
 }
 
 void PacedYield::yield()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < interval_)
+    const std::int64_t now = coarseNowNs();
+    if (now - lastNs_ < intervalNs_)
         return;
-    last_ = now;
+    lastNs_ = now;
     inner_.yield();
 }
 

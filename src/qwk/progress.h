@@ -3,6 +3,7 @@
 // progress window, and a yield that is paced by the clock.
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/process.h"
@@ -40,7 +41,8 @@ public:
 
 // Passes yield() on at most once per interval: a repaint per message would
 // cost more than converting it. Cancelling and a running program's report
-// go through to the inner yield.
+// go through to the inner yield. The clock is the coarse one: it is asked
+// once per message, and a few milliseconds are precision enough here.
 class PacedYield final : public platform::CancellableYield {
 public:
     explicit PacedYield(platform::Yield& inner,
@@ -52,8 +54,8 @@ public:
 
 private:
     platform::Yield& inner_;
-    std::chrono::steady_clock::duration interval_;
-    std::chrono::steady_clock::time_point last_;
+    std::int64_t intervalNs_;
+    std::int64_t lastNs_;
 };
 
 } // namespace tarvelo::qwk

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "bluewave/qwk_text.h"
 
@@ -62,18 +63,48 @@ std::array<std::uint8_t, 4> mbfFromBlock(std::uint32_t block)
             static_cast<std::uint8_t>(exponent + 2)};
 }
 
+// mbfValue in whole numbers: called once per message, and exact without a
+// double. A fraction is cut as the conversion of (value - 1) to an integer
+// cuts it.
 std::optional<std::uint64_t> headerOffsetOf(std::array<std::uint8_t, 4> mbf)
 {
-    const double block = mbfValue(mbf);
-    // Block 1 is the packet header, never a message.
-    if (!(block >= 2.0) || block > 1e15)
+    // zero and negative numbers; block 1 is the packet header, never a message
+    if (mbf[3] == 0 || (mbf[2] & 0x80u) != 0)
         return std::nullopt;
-    return static_cast<std::uint64_t>(block - 1.0) * kBlock;
+    const std::uint64_t mantissa = (static_cast<std::uint64_t>(mbf[2] | 0x80u) << 16) |
+                                   (static_cast<std::uint64_t>(mbf[1]) << 8) | mbf[0];
+    const int shift = static_cast<int>(mbf[3]) - 129 - 23; // value = mantissa * 2^shift
+    std::uint64_t whole = 0;
+    if (shift >= 0) {
+        // 2^23 * 2^27 passes 1e15 already
+        if (shift > 26)
+            return std::nullopt;
+        whole = mantissa << shift;
+        if (whole > 1'000'000'000'000'000ull)
+            return std::nullopt;
+    } else {
+        // the mantissa has 24 bits: beyond that the value is below 1
+        if (-shift > 24)
+            return std::nullopt;
+        whole = mantissa >> -shift;
+    }
+    if (whole < 2)
+        return std::nullopt;
+    return (whole - 1) * kBlock;
 }
 
 std::string_view trimmedView(const MessageHeader& header, std::size_t offset, std::size_t cut)
 {
     std::string_view text = header.view(offset, cut);
+    // eight blanks at a time first: names and subjects are padded far
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    while (text.size() >= sizeof kBlanks) {
+        std::uint64_t last = 0;
+        std::memcpy(&last, text.data() + text.size() - sizeof last, sizeof last);
+        if (last != kBlanks)
+            break;
+        text.remove_suffix(sizeof last);
+    }
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;

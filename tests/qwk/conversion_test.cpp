@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -296,11 +295,9 @@ TEST_F(Conversion, RandomPacketOfTwentyThousandMessages)
     options.count = 20000;
     forge::writeRandomUnpacked(options, packetDir_);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Its speed is measured in bench/ (qwk_conversion), not here.
     const ConversionResult result = convertQwkPacket({packetDir_, store_, prompter_, yield_, progress_});
-    const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(result.converted);
-    EXPECT_LT(took, std::chrono::seconds(5));
 
     EXPECT_EQ(result.messages, 20000u);
     const fs::path fti = bluewave::packetFile(packetDir_, "RANDQWK", ".Fti");

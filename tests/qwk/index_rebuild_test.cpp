@@ -55,6 +55,26 @@ TEST(Mbf, BlockNumbersRoundTripAsTheFormatStoresThem)
     EXPECT_FALSE(headerOffsetOf({0, 0, 0x80, 0x84})); // -8
 }
 
+// The offset is worked out in whole numbers; it must be what the number
+// itself gives: its whole part less one, in blocks, for 2 up to 1e15.
+TEST(Mbf, HeaderOffsetFollowsTheNumberAtEveryExponent)
+{
+    const std::uint8_t bytes[] = {0x00, 0x01, 0x5A, 0x7F, 0x80, 0xFF};
+    for (int exponent = 0; exponent < 256; ++exponent)
+        for (const std::uint8_t high : bytes)
+            for (const std::uint8_t middle : bytes)
+                for (const std::uint8_t low : bytes) {
+                    const std::array<std::uint8_t, 4> mbf{low, middle, high, static_cast<std::uint8_t>(exponent)};
+                    const double value = mbfValue(mbf);
+                    const std::optional<std::uint64_t> expected =
+                        value >= 2.0 && value <= 1e15
+                            ? std::optional(static_cast<std::uint64_t>(value - 1.0) * 128)
+                            : std::nullopt;
+                    ASSERT_EQ(headerOffsetOf(mbf), expected)
+                        << exponent << " " << int(high) << " " << int(middle) << " " << int(low);
+                }
+}
+
 class IndexRebuild : public fixture::QwkTest {
 protected:
     RebuildStats rebuild(std::string_view login = "John Doe", std::string_view alias = "")
