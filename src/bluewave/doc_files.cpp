@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
 #include <system_error>
 
 #include "platform/files.h"
@@ -76,6 +78,60 @@ Fd createExclusive(const fs::path& path, unsigned mode)
 {
     return Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                      static_cast<mode_t>(mode)));
+}
+
+Mapping::~Mapping()
+{
+    if (data_)
+        ::munmap(data_, size_);
+}
+
+Mapping::Mapping(Mapping&& other) noexcept : data_(other.data_), size_(other.size_)
+{
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept
+{
+    if (this != &other) {
+        if (data_)
+            ::munmap(data_, size_);
+        data_ = other.data_;
+        size_ = other.size_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+Mapping mapRead(const Fd& fd)
+{
+    Mapping m;
+    const std::uint64_t size = sizeOf(fd);
+    if (size == 0 || size > std::numeric_limits<std::size_t>::max())
+        return m;
+    void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (data == MAP_FAILED)
+        return m;
+    m.data_ = data;
+    m.size_ = static_cast<std::size_t>(size);
+    return m;
+}
+
+std::size_t readInto(const Fd& fd, std::uint64_t offset, std::span<char> out)
+{
+    std::size_t got = 0;
+    while (fd.valid() && got < out.size()) {
+        const ssize_t r = ::pread(fd.get(), out.data() + got, out.size() - got,
+                                  static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
 }
 
 std::string readAt(const Fd& fd, std::uint64_t offset, std::size_t n)

@@ -60,11 +60,36 @@ Fd createReplacing(const std::filesystem::path& path);
 // Creates a new file that must not exist yet.
 Fd createExclusive(const std::filesystem::path& path, unsigned mode = 0644);
 
+// A whole regular file mapped read-only, unmapped with the object. A scan
+// through a big file then copies nothing. Empty when the file is empty or
+// cannot be mapped (the caller reads it instead).
+class Mapping {
+public:
+    Mapping() = default;
+    ~Mapping();
+    Mapping(Mapping&& other) noexcept;
+    Mapping& operator=(Mapping&& other) noexcept;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    bool valid() const { return data_ != nullptr; }
+    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    friend Mapping mapRead(const Fd& fd);
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+Mapping mapRead(const Fd& fd);
+
 // Up to n bytes at offset; fewer at the end of the file.
 std::string readAt(const Fd& fd, std::uint64_t offset, std::size_t n);
 // The same into out, whose memory is reused: a scan through a big file
 // then costs no fresh pages per read.
 void readAtInto(const Fd& fd, std::uint64_t offset, std::size_t n, std::string& out);
+// Up to out.size() bytes at offset into out (nothing is cleared first);
+// the count read.
+std::size_t readInto(const Fd& fd, std::uint64_t offset, std::span<char> out);
 bool writeAt(const Fd& fd, std::uint64_t offset, std::string_view bytes);
 bool writeAll(const Fd& fd, std::string_view bytes);
 std::uint64_t sizeOf(const Fd& fd);

@@ -1,6 +1,7 @@
 #include "bluewave/message_loading.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -26,8 +27,9 @@ namespace {
 constexpr std::size_t kQwkBlock = 128;
 constexpr std::size_t kQwkNumberField = 1;
 constexpr std::size_t kQwkNumberWidth = 7;
-// Records read at a time while looking for personal mail.
-constexpr std::size_t kFtiBatch = 256;
+// Records read at a time while looking for personal mail in a file that
+// cannot be mapped.
+constexpr std::size_t kFtiBatch = 1024;
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
@@ -147,27 +149,88 @@ bool isAddressedToUser(std::string_view to, const InfHeader& header)
     return (!login.empty() && equalNoCase(to, login)) || (!alias.empty() && equalNoCase(to, alias));
 }
 
+namespace {
+
+// The user's names folded once through a table made from std::tolower, so
+// the scan of a big .FTI compares as equalNoCase does without a call per byte.
+class PersonalMatcher {
+public:
+    explicit PersonalMatcher(const InfHeader& header)
+    {
+        for (int c = 0; c < 256; ++c)
+            fold_[static_cast<std::size_t>(c)] = static_cast<unsigned char>(std::tolower(c));
+        for (const std::string& name : {header.loginName(), header.aliasName()}) {
+            // An empty name matches nothing; one wider than the field, never.
+            if (name.empty() || name.size() > FtiRecord::kToWidth)
+                continue;
+            std::string folded;
+            for (const char c : name)
+                folded.push_back(static_cast<char>(fold_[static_cast<unsigned char>(c)]));
+            names_.push_back(std::move(folded));
+        }
+    }
+
+    bool empty() const { return names_.empty(); }
+
+    // record holds a whole .FTI record; its to field ends at the first NUL.
+    bool matches(const char* record) const
+    {
+        const auto* to = reinterpret_cast<const unsigned char*>(record + FtiRecord::kTo);
+        for (const std::string& name : names_) {
+            const std::size_t n = name.size();
+            if (n < FtiRecord::kToWidth && to[n] != 0)
+                continue;
+            std::size_t i = 0;
+            while (i < n && to[i] != 0 &&
+                   fold_[to[i]] == static_cast<unsigned char>(name[i]))
+                ++i;
+            if (i == n)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::array<unsigned char, 256> fold_{};
+    std::vector<std::string> names_;
+};
+
+// Whole records of bytes, the first at .FTI offset first; false once past
+// the offsets a Personal.Idx entry can hold.
+bool collectPersonal(const PersonalMatcher& matcher, std::string_view bytes, std::uint64_t first,
+                     std::vector<std::uint32_t>& offsets)
+{
+    for (std::size_t at = 0; at + FtiRecord::kSize <= bytes.size(); at += FtiRecord::kSize) {
+        const std::uint64_t offset = first + at;
+        if (offset > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        if (matcher.matches(bytes.data() + at))
+            offsets.push_back(static_cast<std::uint32_t>(offset));
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> personalOffsets(const fs::path& fti, const InfHeader& header)
 {
     std::vector<std::uint32_t> offsets;
-    const std::string login = header.loginName();
-    const std::string alias = header.aliasName();
+    const PersonalMatcher matcher(header);
     const docfile::Fd fd = docfile::openRead(fti);
-    const std::uint64_t records = docfile::sizeOf(fd) / FtiRecord::kSize;
-    std::string batch;
-    for (std::uint64_t first = 0; first < records; first += kFtiBatch) {
-        docfile::readAtInto(fd, first * FtiRecord::kSize, kFtiBatch * FtiRecord::kSize, batch);
-        for (std::size_t at = 0; at + FtiRecord::kSize <= batch.size(); at += FtiRecord::kSize) {
-            const std::uint64_t offset = first * FtiRecord::kSize + at;
-            if (offset > std::numeric_limits<std::uint32_t>::max())
-                return offsets;
-            // the to field as FtiRecord::to() reads it, without a copy
-            const std::string_view field = std::string_view(batch).substr(at + FtiRecord::kTo, FtiRecord::kToWidth);
-            const std::string_view to = field.substr(0, field.find('\0'));
-            if ((to.size() == login.size() && !login.empty() && equalNoCase(to, login)) ||
-                (to.size() == alias.size() && !alias.empty() && equalNoCase(to, alias)))
-                offsets.push_back(static_cast<std::uint32_t>(offset));
-        }
+    if (matcher.empty() || !fd.valid())
+        return offsets;
+    // Mapped, the records are looked at in place: no copy of the whole file.
+    if (const docfile::Mapping map = docfile::mapRead(fd); map.valid()) {
+        collectPersonal(matcher, map.bytes(), 0, offsets);
+        return offsets;
+    }
+    const std::uint64_t size = docfile::sizeOf(fd);
+    std::vector<char> batch(kFtiBatch * FtiRecord::kSize);
+    for (std::uint64_t first = 0; first < size; first += batch.size()) {
+        const std::size_t got = docfile::readInto(fd, first, batch);
+        if (!collectPersonal(matcher, std::string_view(batch.data(), got), first, offsets) ||
+            got < batch.size())
+            break;
     }
     return offsets;
 }

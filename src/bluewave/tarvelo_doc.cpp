@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <limits>
 #include <system_error>
 
 #include "bluewave/doc_files.h"
@@ -363,6 +364,11 @@ void CTarveloDoc::createStatusFileIfMissing()
     static const std::string kZeros(kCopyBlock, '\0');
     std::uint64_t left = numberOfMessages_ * XtiRecord::kSize;
     bool ok = fd.valid();
+    // Every message unread: zeros, which space allocated to the empty file
+    // reads as, in one call. Where it cannot be allocated so, zeros are written.
+    if (ok && left > 0 && left <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+        ::fallocate(fd.get(), 0, 0, static_cast<off_t>(left)) == 0)
+        left = 0;
     while (ok && left > 0) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kZeros.size()));
         ok = docfile::writeAll(fd, std::string_view(kZeros.data(), n));

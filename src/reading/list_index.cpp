@@ -89,6 +89,16 @@ bool writeListFileBytes(const fs::path& file, std::string_view bytes)
 {
     if (file.empty())
         return false;
+    // No old list to keep: the file is made in its place, and taken away
+    // again when the write fails, which leaves what a failed rename leaves.
+    if (docfile::Fd fd = docfile::createExclusive(file, 0600); fd.valid()) {
+        const bool written = docfile::writeAll(fd, bytes);
+        if (fd.close() && written)
+            return true;
+        std::error_code ec;
+        fs::remove(file, ec);
+        return false;
+    }
     const auto name = platform::uniqueTempName(file.parent_path(), kListTempTemplate);
     if (!name)
         return false;

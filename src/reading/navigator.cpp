@@ -83,6 +83,44 @@ std::string readWhole(const fs::path& path)
     return docfile::readAt(fd, 0, static_cast<std::size_t>(docfile::sizeOf(fd)));
 }
 
+// The status bytes the walk to the first unread message looks at. It mostly
+// stops at the first entry: one block is read, and the whole file only once
+// the walk goes past that block.
+class StatusBytes {
+public:
+    explicit StatusBytes(const fs::path& xti) : fd_(docfile::openRead(xti))
+    {
+        size_ = docfile::sizeOf(fd_);
+    }
+
+    bool isRead(std::uint64_t at)
+    {
+        if (at >= size_)
+            return false;
+        if (at < first_ || at - first_ >= bytes_.size()) {
+            if (!wholeOnMiss_) {
+                first_ = at - at % kBlock;
+                bytes_ = docfile::readAt(fd_, first_, kBlock);
+                wholeOnMiss_ = true;
+            } else {
+                first_ = 0;
+                bytes_ = docfile::readAt(fd_, 0, static_cast<std::size_t>(size_));
+            }
+            if (at < first_ || at - first_ >= bytes_.size())
+                return false;
+        }
+        return (static_cast<unsigned char>(bytes_[at - first_]) & bluewave::xti_flag::kRead) != 0;
+    }
+
+private:
+    static constexpr std::uint64_t kBlock = 4096;
+    docfile::Fd fd_;
+    std::uint64_t size_ = 0;
+    std::uint64_t first_ = 0;
+    std::string bytes_;
+    bool wholeOnMiss_ = false;
+};
+
 fs::path personalIdxPath(const CTarveloDoc& doc)
 {
     return platform::findNoCase(doc.packetDirectory(), bluewave::kPersonalIdxName)
@@ -372,11 +410,9 @@ void Navigator::positionOnFirstUnread(CTarveloDoc& doc)
     if (length <= 0)
         return;
     // A missing or short status file leaves messages unread.
-    const std::string status = readWhole(doc.packetFile(".XTI"));
+    StatusBytes status(doc.packetFile(".XTI"));
     const auto isRead = [&](std::int32_t i) {
-        const std::uint64_t at = std::uint64_t{list.globalNumber(i)} * bluewave::XtiRecord::kSize;
-        return at < status.size() &&
-               (static_cast<unsigned char>(status[at]) & bluewave::xti_flag::kRead) != 0;
+        return status.isRead(std::uint64_t{list.globalNumber(i)} * bluewave::XtiRecord::kSize);
     };
     const TwitFilter filter(store_);
     const auto filtered = [&](std::int32_t i) { return filteredAt(doc, list.offset(i), filter); };

@@ -134,6 +134,58 @@ INSTANTIATE_TEST_SUITE_P(
                       PersonalCase{"EmptyAliasMatchesNothing", "", {0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The scan of the whole .FTI must pick exactly the records whose to field
+// (as FtiRecord::to() reads it) names the user, whatever bytes surround it.
+TEST_F(MessageLoading, PersonalScanAgreesWithTheToFieldOfEveryRecord)
+{
+    const std::string wide(FtiRecord::kToWidth, 'w');
+    struct Names {
+        const char* name;
+        std::string login, alias;
+    };
+    const Names users[] = {
+        {"LoginAndAlias", "John Doe", "Johnny"},
+        {"FieldWideLogin", wide, ""},
+        {"LoginWiderThanTheField", wide + "w", "J"},
+        {"HighBitName", "J\x8E\xE9rg", ""},
+    };
+    // To fields, each stored with what follows its end in the record.
+    const std::vector<std::string> fields = {
+        "john doe", "JOHN DOE", std::string("John Doe\0trailing", 17), "John Do", "John Doe ", "johnny",
+        "JOHNNYX", "", "J", "j", wide, std::string(wide).replace(0, 1, "W"),
+        wide.substr(1), "J\x8E\xE9rg", "j\x8E\xE9RG", "J\x8E\xC9rg", std::string("John\0Doe", 8),
+    };
+    std::vector<FtiRecord> records;
+    for (const std::string& f : fields) {
+        FtiRecord r;
+        std::copy(f.begin(), f.end(), r.bytes.begin() + FtiRecord::kTo);
+        // Bytes right after the field: a name that runs on must not match.
+        r.bytes[FtiRecord::kTo + FtiRecord::kToWidth] = 'x';
+        records.push_back(r);
+    }
+    const fs::path fti = mail_ / "SCAN.FTI";
+    ASSERT_TRUE(writeFti(fti, records));
+    // A record cut short at the end is no record.
+    testing::writeFileBytes(fti, testing::readFileBytes(fti) + "JOHN DOE");
+
+    for (const Names& user : users) {
+        SCOPED_TRACE(user.name);
+        InfHeader header;
+        header.setLoginName(user.login);
+        header.setAliasName(user.alias);
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (isAddressedToUser(records[i].to(), header))
+                expected.push_back(static_cast<std::uint32_t>(i * FtiRecord::kSize));
+        EXPECT_EQ(personalOffsets(fti, header), expected);
+    }
+    // The table has cases on both sides for the usual user.
+    InfHeader usual;
+    usual.setLoginName("John Doe");
+    usual.setAliasName("Johnny");
+    EXPECT_EQ(personalOffsets(fti, usual).size(), 4u);
+}
+
 TEST_F(MessageLoading, PersonalSoundOnEveryDisplayWithBeepFallback)
 {
     fixture::FakeSound sound;

@@ -236,6 +236,35 @@ TEST_F(PacketDocument, FilesItMakesAreOwnerReadWrite)
     }
 }
 
+// A packet without a status file gets one record of zeros per message,
+// then the message shown is marked read: the bytes the reader always wrote.
+class NewStatusFile : public fixture::DocFixture,
+                      public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(NewStatusFile, HoldsZerosAndTheReadMarkOfTheMessageShown)
+{
+    const std::size_t messages = GetParam();
+    packets::CurrentPacket current =
+        unpackedByHand("id DEMO\nlogin John Doe\narea 1 | A | A\nmessage\nto Y\ntext t\nend\n");
+    const fs::path dir = current.tempDirectory;
+    const FtiRecord first = readFti(dir / "DEMO.FTI", 0).value();
+    ASSERT_TRUE(writeFti(dir / "DEMO.FTI", std::vector<FtiRecord>(messages, first)));
+    std::vector<MixRecord> mix = readMix(dir / "DEMO.MIX");
+    mix.at(0).setTotal(static_cast<std::uint16_t>(messages));
+    ASSERT_TRUE(writeMix(dir / "DEMO.MIX", mix));
+    fs::remove(dir / "DEMO.XTI");
+
+    auto doc = openUnpacked((mail_ / "DEMO.SU1").string(), current);
+    ASSERT_TRUE(doc);
+    std::string expected(messages * XtiRecord::kSize, '\0');
+    if (messages > 0)
+        expected[0] = static_cast<char>(xti_flag::kRead);
+    EXPECT_EQ(testing::readFileBytes(dir / "DEMO.XTI"), expected);
+}
+
+// Across the 4 KiB blocks the zeros were once written in.
+INSTANTIATE_TEST_SUITE_P(Sizes, NewStatusFile, ::testing::Values(0, 1, 2048, 2049, 5000));
+
 // --- the old reply packet ----------------------------------------------------
 
 struct OldReplyCase {

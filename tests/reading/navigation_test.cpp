@@ -83,6 +83,48 @@ INSTANTIATE_TEST_SUITE_P(
         FirstUnreadCase{"UnreadTailFiltered", range(0, 4), {5, 6, 7, 8, 9}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An area bigger than one 4 KiB block of the status file: the walk to the
+// first unread message reads on past that block, and a status file cut
+// short leaves the messages past its end unread.
+struct FarUnreadCase {
+    const char* name;
+    std::int32_t unread; // the one unread message, or -1
+    std::size_t statusBytes;
+    std::int32_t expected;
+};
+
+class FarFirstUnread : public ReadingTest, public ::testing::WithParamInterface<FarUnreadCase> {};
+
+TEST_P(FarFirstUnread, ReadsTheStatusFileBeyondItsFirstBlock)
+{
+    constexpr std::int32_t kMessages = 2100;
+    const FarUnreadCase& c = GetParam();
+    auto packet = packetWithAreas({"1"});
+    for (std::int32_t i = 0; i < kMessages; ++i)
+        packet.messages.push_back(message("1", "Subject " + std::to_string(i)));
+    CTarveloDoc& doc = openPacket(packet);
+
+    std::string status(kMessages * bluewave::XtiRecord::kSize, '\0');
+    for (std::int32_t i = 0; i < kMessages; ++i)
+        if (i != c.unread)
+            status[std::size_t(i) * bluewave::XtiRecord::kSize] = static_cast<char>(bluewave::xti_flag::kRead);
+    status.resize(c.statusBytes);
+    testing::writeFileBytes(file(".XTI"), status);
+
+    nav_.enterArea(doc, mixOf(file(".MIX"), "1"));
+    EXPECT_EQ(doc.position().currentIndex, c.expected);
+    EXPECT_EQ(doc.position().header.msgNumber(), c.expected + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reading, FarFirstUnread,
+    ::testing::Values(FarUnreadCase{"UnreadInTheFirstBlock", 3, 4200, 2},
+                      FarUnreadCase{"UnreadPastTheFirstBlock", 2050, 4200, 2049},
+                      FarUnreadCase{"AllRead", -1, 4200, 2099},
+                      FarUnreadCase{"CutShortPastTheFirstBlock", -1, 4100, 2049},
+                      FarUnreadCase{"CutShortInsideTheFirstBlock", -1, 2000, 999}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- next and previous message ---------------------------------------------------
 
 class MessageMoves : public ReadingTest {
