@@ -105,9 +105,7 @@ awk '
 
 if [[ $smoke == 0 ]]; then
   "$here/unpack.sh" --runs "$runs"
-  if [[ -x $build/bin/tarvelo_lists_bench || -f $here/lists/CMakeLists.txt ]] && [[ -f $here/lists.sh ]]; then
-    "$here/lists.sh"
-  fi
+  "$here/lists.sh"
   if [[ $open == 1 ]]; then
     "$here/open.sh" --runs "$runs"
   fi
@@ -115,5 +113,5 @@ fi
 
 echo
 echo "Each figure beside its reference from the same run (ratio = figure / reference; unpack: unzip / tquz)"
-printf '%-32s %12s %12s %8s %8s %5s\n' benchmark figure reference ratio target unit
-awk '{ printf "%-32s %12s %12s %8s %8s %5s\n", $1, $2, $3, $4, $5, $6 }' "$rows"
+printf '%-50s %10s %10s %7s %7s %5s\n' benchmark figure reference ratio target unit
+awk '{ printf "%-50s %10s %10s %7s %7s %5s\n", $1, $2, $3, $4, $5, $6 }' "$rows"

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <array>
 
 #include "bluewave/doc_files.h"
 #include "bluewave/doc_texts.h"
@@ -38,17 +39,21 @@ const QStringList kColumnHeads = {QStringLiteral("Msg #:"), QStringLiteral("From
 constexpr int kHeadColumns[] = {0, 2, 3, 4};
 
 // A list line (CP437) on screen: every byte its DOS glyph, the tabs kept.
+// By table, as a list of 65,535 lines is converted at every opening.
 QString lineText(std::string_view cp437)
 {
-    QString out;
-    out.reserve(qsizetype(cp437.size()));
-    for (const char c : cp437) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\t' || (byte >= 0x20 && byte < 0x7F))
-            out += QLatin1Char(c);
-        else
-            out += QChar(char16_t(platform::cp437Glyph(byte)));
-    }
+    static const std::array<char16_t, 256> glyphs = [] {
+        std::array<char16_t, 256> table{};
+        for (unsigned byte = 0; byte < table.size(); ++byte)
+            table[byte] = byte == '\t' || (byte >= 0x20 && byte < 0x7F)
+                              ? char16_t(byte)
+                              : char16_t(platform::cp437Glyph(static_cast<unsigned char>(byte)));
+        return table;
+    }();
+    QString out(qsizetype(cp437.size()), Qt::Uninitialized);
+    QChar* to = out.data();
+    for (const char c : cp437)
+        *to++ = QChar(glyphs[static_cast<unsigned char>(c)]);
     return out;
 }
 
@@ -125,7 +130,8 @@ void CMessagesDialog::showCurrentEntry()
     if (current_ < 0)
         return;
     // The entry before the current one on top, so the user sees where it came from.
-    list()->doItemsLayout();
+    // No layout of our own: the list laid out its items when it was shown,
+    // and scrolling lays out any still pending; each is a pass over them all.
     list()->scrollToItem(list()->item(std::max(current_ - 1, 0)), QAbstractItemView::PositionAtTop);
 }
 
