@@ -42,12 +42,17 @@ public:
     // first zero or at the width, whichever comes first.
     std::string text(std::size_t offset, std::size_t width) const
     {
+        return std::string(textView(offset, width));
+    }
+    // The same in place, valid as long as the bytes read.
+    std::string_view textView(std::size_t offset, std::size_t width) const
+    {
         if (offset >= bytes_.size())
             return {};
         const std::size_t room = std::min(width, bytes_.size() - offset);
         const char* start = reinterpret_cast<const char*>(bytes_.data() + offset);
         const void* zero = std::memchr(start, 0, room);
-        return std::string(start, zero ? static_cast<const char*>(zero) - start : room);
+        return std::string_view(start, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start) : room);
     }
 
 private:

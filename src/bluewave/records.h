@@ -308,6 +308,10 @@ public:
     void setSubject(std::string_view s) { out().setText(kSubject, kSubjectWidth, s); }
     std::string date() const { return in().text(kDate, kDateWidth); }
     void setDate(std::string_view s) { out().setText(kDate, kDateWidth, s); }
+    // The text fields in the record's own bytes, for lists of many records.
+    std::string_view fromView() const { return in().textView(kFrom, kFromWidth); }
+    std::string_view toView() const { return in().textView(kTo, kToWidth); }
+    std::string_view subjectView() const { return in().textView(kSubject, kSubjectWidth); }
 
     std::uint16_t msgNumber() const { return in().u16(kMsgNumber); }
     void setMsgNumber(std::uint16_t v) { out().setU16(kMsgNumber, v); }

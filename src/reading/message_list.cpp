@@ -23,11 +23,19 @@ constexpr std::size_t kThroughTo = 50;
 constexpr std::uint64_t kWholeReadLimit = 64ull * 1024 * 1024;
 
 // A tab inside a field would start a column of its own.
-std::string field(std::string_view text, std::size_t width = std::string_view::npos)
+void appendField(std::string& line, std::string_view text)
 {
-    std::string out(text.substr(0, width));
-    std::replace(out.begin(), out.end(), '\t', ' ');
-    return out;
+    const std::size_t at = line.size();
+    line.append(text);
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(), '\t', ' ');
+}
+
+template <class Number>
+void appendNumber(std::string& line, Number value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    line.append(digits, end);
 }
 
 void cutTo(std::string& line, std::size_t width)
@@ -90,19 +98,22 @@ char listMark(std::uint8_t status)
 
 std::string messageListLine(const MessageListEntry& entry)
 {
-    std::string line(1, listMark(entry.status));
+    // One allocation for the line: a list of 65,535 is made at every opening.
+    std::string line;
+    line.reserve(kThroughTo + entry.subject.size() + 16);
+    line += listMark(entry.status);
     line += '\t';
-    line += std::to_string(entry.number);
+    appendNumber(line, entry.number);
     line += '\t';
-    line += field(entry.from, kNameWidth);
+    appendField(line, entry.from.substr(0, kNameWidth));
     cutTo(line, kThroughFrom);
     line += '\t';
-    line += field(entry.to, kNameWidth);
+    appendField(line, entry.to.substr(0, kNameWidth));
     cutTo(line, kThroughTo);
     line += '\t';
-    line += field(entry.subject);
+    appendField(line, entry.subject);
     line += '\t';
-    line += std::to_string(entry.offset);
+    appendNumber(line, entry.offset);
     return line;
 }
 
@@ -129,9 +140,9 @@ std::vector<std::string> messageListLines(const bluewave::CTarveloDoc& doc)
         if (at < status.size())
             entry.status = static_cast<std::uint8_t>(status[static_cast<std::size_t>(at)]);
         entry.number = messageNumber(record, qwkMessages);
-        entry.from = record.from();
-        entry.to = record.to();
-        entry.subject = record.subject();
+        entry.from = record.fromView();
+        entry.to = record.toView();
+        entry.subject = record.subjectView();
         lines.push_back(messageListLine(entry));
     }
     return lines;

@@ -19,7 +19,7 @@ namespace tarvelo::reading {
 struct MessageListEntry {
     std::uint8_t status = 0; // the .XTI status byte
     std::uint32_t number = 0;
-    std::string from, to, subject; // CP437
+    std::string_view from, to, subject; // CP437
     std::uint32_t offset = 0;
 };
 
