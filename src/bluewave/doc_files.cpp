@@ -153,17 +153,7 @@ void readAtInto(const Fd& fd, std::uint64_t offset, std::size_t n, std::string& 
     if (n > size - offset)
         n = static_cast<std::size_t>(size - offset);
     out.resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd.get(), out.data() + got, n - got,
-                                  static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    out.resize(got);
+    out.resize(readInto(fd, offset, std::span<char>(out.data(), n)));
 }
 
 bool writeAt(const Fd& fd, std::uint64_t offset, std::string_view bytes)
