@@ -25,10 +25,15 @@ constexpr std::size_t kWindow = 1024 * 1024;
 // A jump elsewhere (a Marked or Personal list in its own order) reads less.
 constexpr std::size_t kJumpRead = 64 * 1024;
 
-// Read-only window over a file whose size is taken once.
+// Read-only window over a file whose size is taken once. Mapped where it
+// can be, the bytes are looked at in place, without a copy into a buffer.
 class WindowedFile {
 public:
-    explicit WindowedFile(docfile::Fd fd) : fd_(std::move(fd)), size_(docfile::sizeOf(fd_)) {}
+    explicit WindowedFile(docfile::Fd fd)
+        : fd_(std::move(fd)), map_(docfile::mapRead(fd_)),
+          size_(map_.valid() ? map_.bytes().size() : docfile::sizeOf(fd_))
+    {
+    }
 
     bool valid() const { return fd_.valid(); }
     std::uint64_t size() const { return size_; }
@@ -40,6 +45,8 @@ public:
         if (offset >= size_ || n == 0)
             return {};
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        if (map_.valid())
+            return map_.bytes().substr(static_cast<std::size_t>(offset), n);
         const std::uint64_t end = start_ + buffer_.size();
         if (offset < start_ || offset + n > end) {
             const bool onwards = buffer_.empty() || (offset >= start_ && offset <= end + kWindow);
@@ -52,6 +59,7 @@ public:
 
 private:
     docfile::Fd fd_;
+    docfile::Mapping map_;
     std::uint64_t size_ = 0;
     std::uint64_t start_ = 0;
     std::string buffer_;
