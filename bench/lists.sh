@@ -5,9 +5,7 @@
 # Prints QtTest's lines, then one line per figure: function/data milliseconds.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${TARVELO_BENCH_BUILD:-$repo/build-bench}
+. "$(dirname "$0")/common.sh"
 
 median=7
 while (($#)); do
@@ -17,9 +15,7 @@ while (($#)); do
   esac
 done
 
-if [[ ! -f $build/build.ninja ]] || ! grep -q '^TARVELO_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=ON >/dev/null
-fi
+configure_bench_build
 ninja -C "$build" tarvelo_lists_bench >/dev/null
 mkdir -p "$build/bench-data"
 out=$(mktemp "${TMPDIR:-/tmp}/tarvelo-lists-XXXXXX")

@@ -11,9 +11,7 @@
 # memory after idling with the packet open.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${TARVELO_BENCH_BUILD:-$repo/build-bench}
+. "$(dirname "$0")/common.sh"
 
 runs=5
 messages=100000
@@ -31,9 +29,7 @@ have_mm=1
 for peer in mm tmux; do
   command -v "$peer" >/dev/null || { echo "($peer is missing: scripts/install-deps.sh; MultiMail is left out)" >&2; have_mm=0; }
 done
-if [[ ! -f $build/build.ninja ]] || ! grep -q '^TARVELO_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=ON >/dev/null
-fi
+configure_bench_build
 ninja -C "$build" tarvelo_open_bench tquz forge >/dev/null
 bin=$build/bin
 data=$build/bench-data
@@ -147,7 +143,6 @@ mm_open() {
 }
 MM_READY=${MM_READY:-Letters written by you}
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "packet: $packet ($(du -m "$packet" | cut -f1) MB zip, $(unzip -Zt "$packet" | awk '{ print int($3 / 1048576) }') MB unpacked)"
 printf '%-4s %11s %13s %10s %11s %9s\n' run tarvelo_ms reference_ms unpack_ms headers_ms mm_ms

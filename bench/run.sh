@@ -8,9 +8,7 @@
 # Forged packets are kept in BUILD/bench-data between runs.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${TARVELO_BENCH_BUILD:-$repo/build-bench}
+. "$(dirname "$0")/common.sh"
 export TARVELO_BENCH_BUILD=$build
 
 callgrind=0
@@ -30,9 +28,7 @@ while (($#)); do
 done
 
 # The list and open benchmarks are Qt programs: the bench build has the GUI.
-if [[ ! -f $build/build.ninja ]] || ! grep -q '^TARVELO_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=ON
-fi
+configure_bench_build
 ninja -C "$build" tarvelo_bench
 bin=$build/bin/tarvelo_bench
 data=$build/bench-data

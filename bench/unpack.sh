@@ -7,9 +7,7 @@
 # Prints each run, then the medians and the ratio unzip / tquz.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${TARVELO_BENCH_BUILD:-$repo/build-bench}
+. "$(dirname "$0")/common.sh"
 
 runs=7
 messages=100000
@@ -22,9 +20,7 @@ while (($#)); do
 done
 
 command -v unzip >/dev/null || { echo "unzip is missing (scripts/install-deps.sh)" >&2; exit 1; }
-if [[ ! -f $build/build.ninja ]]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVELO_BUILD_GUI=ON >/dev/null
-fi
+configure_bench_build
 ninja -C "$build" tquz forge >/dev/null
 data=$build/bench-data
 mkdir -p "$data"
@@ -48,7 +44,6 @@ timed() {
   awk -v s="$start" -v e="$end" '{ printf "%.0f %.0f\n", (e - s) * 1000, ($1 + $2) * 1000 }' "$work/cpu"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "packet: $packet ($(du -m "$packet" | cut -f1) MB zip, $(unzip -Zt "$packet" | awk '{ print int($3 / 1048576) }') MB unpacked)"
 printf '%-4s %10s %10s %10s %10s\n' run tquz_ms unzip_ms tquz_cpu unzip_cpu
