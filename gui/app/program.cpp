@@ -4,7 +4,9 @@
 #include <QIcon>
 
 #include <filesystem>
+#include <system_error>
 
+#include "app/startup.h"
 #include "app/tarvelo_app.h"
 #include "chrome/main_frame.h"
 #include "platform/process.h"
@@ -16,6 +18,14 @@ namespace tarvelo::gui {
 
 int runTarvelo(int& argc, char** argv, const std::function<void(CTarveloApp&)>& started)
 {
+    // The packet named on the command line starts unpacking first: making
+    // the window takes about as long as the archiver's run.
+    platform::setOwnProgramDirectory(platform::runningProgramDirectory());
+    settings::Store settings{platform::ProfileFile(platform::defaultSettingsFile())};
+    std::error_code ec;
+    auto early = app::startCommandLineUnpack(app::commandLineText(argc, argv),
+                                             std::filesystem::current_path(ec), settings);
+
     QApplication qtApp(argc, argv);
     // No display name: the platform would add it to every window title
     // ("Tarvelo - HOME.SU1 — Tarvelo"). Untitled message boxes take this one.
@@ -24,10 +34,6 @@ int runTarvelo(int& argc, char** argv, const std::function<void(CTarveloApp&)>& 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvelo/tarvelo.svg")));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    platform::setOwnProgramDirectory(
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
-
-    settings::Store settings{platform::ProfileFile(platform::defaultSettingsFile())};
     QtPrompter prompter;
     QtYield yield;
     settings.onWriteFailure([&prompter](const std::string& text) {
@@ -37,7 +43,7 @@ int runTarvelo(int& argc, char** argv, const std::function<void(CTarveloApp&)>& 
     CTarveloApp app(settings, prompter, yield);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (!app.initInstance(args))
+    if (!app.initInstance(args, std::move(early)))
         return app.ended() ? 0 : 1;
     prompter.setOwner(app.frame());
     if (started)

@@ -151,7 +151,7 @@ CTarveloApp::~CTarveloApp()
     setPrompter(nullptr);
 }
 
-bool CTarveloApp::initInstance(const QStringList& args)
+bool CTarveloApp::initInstance(const QStringList& args, std::unique_ptr<packets::EarlyUnpack> early)
 {
     // Picture table and button sizes are read with the bars; dialogs take
     // the platform's look; the document templates are members.
@@ -171,7 +171,7 @@ bool CTarveloApp::initInstance(const QStringList& args)
     registerVListClass();
     app::recoverAndSweep(settings_, prompter_, yield_);
     qApp->installEventFilter(this);
-    return packet.isEmpty() || openCommandLine(given, packet);
+    return packet.isEmpty() || openCommandLine(given, packet, std::move(early));
 }
 
 void CTarveloApp::createFrame()
@@ -217,23 +217,26 @@ void CTarveloApp::showSetup()
     setup.run();
 }
 
-bool CTarveloApp::openCommandLine(const QString& given, const QString& path)
+bool CTarveloApp::openCommandLine(const QString& given, const QString& path,
+                                  std::unique_ptr<packets::EarlyUnpack> early)
 {
     if (!platform::fileExists(path.toStdString())) {
         tell(qs(app::text::notFound(given.toStdString())));
         return true;
     }
     packets::UnpackResult result{};
-    if (!unpackForOpening(path, &result))
+    if (!unpackForOpening(path, &result, std::move(early)))
         // Stopped by the user: that asked to open nothing, not to end the program.
         return result == packets::UnpackResult::Cancelled && !ended_;
     openDocument(path);
     return true;
 }
 
-bool CTarveloApp::unpackForOpening(const QString& path, packets::UnpackResult* outcome)
+bool CTarveloApp::unpackForOpening(const QString& path, packets::UnpackResult* outcome,
+                                   std::unique_ptr<packets::EarlyUnpack> early)
 {
-    const auto result = packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_);
+    const auto result =
+        packets::unpack(path.toStdString(), settings_, prompter_, yield_, current_, std::move(early));
     if (outcome)
         *outcome = result;
     if (!ended_)

@@ -46,8 +46,9 @@ public:
     ~CTarveloApp() override;
 
     // False when the program has to end (the command-line packet could not
-    // be unpacked). args holds the command line without the program name.
-    bool initInstance(const QStringList& args);
+    // be unpacked). args holds the command line without the program name;
+    // early, when given, is the command-line packet's unpack begun already.
+    bool initInstance(const QStringList& args, std::unique_ptr<packets::EarlyUnpack> early = nullptr);
 
     CMainFrame* frame() const { return frame_.get(); }
     // The frame has closed (Exit): the program ends, whatever is still running.
@@ -83,10 +84,13 @@ private:
     void loadFonts();
     void showWelcome();
     void showSetup();
-    bool openCommandLine(const QString& given, const QString& path);
-    // Unpacks into current_; false when there is nothing to open, also when
-    // the frame closed during the archiver's wait.
-    bool unpackForOpening(const QString& path, packets::UnpackResult* outcome = nullptr);
+    bool openCommandLine(const QString& given, const QString& path,
+                         std::unique_ptr<packets::EarlyUnpack> early);
+    // Unpacks into current_ (taking early over when it is this packet's);
+    // false when there is nothing to open, also when the frame closed during
+    // the archiver's wait.
+    bool unpackForOpening(const QString& path, packets::UnpackResult* outcome = nullptr,
+                          std::unique_ptr<packets::EarlyUnpack> early = nullptr);
     bool openDocument(const QString& path);
     std::unique_ptr<bluewave::CTarveloDoc> makeDocument();
     CBWaveView* addWindow(std::unique_ptr<bluewave::CTarveloDoc> doc);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/files.h"
 #include "settings/keys.h"
 
 namespace tarvelo::app {
@@ -35,6 +36,31 @@ fs::path commandLinePacket(std::string_view given, const fs::path& startFolder)
         return {};
     const fs::path named(given);
     return named.is_absolute() ? named : startFolder / named;
+}
+
+std::string commandLineText(int argc, const char* const* argv)
+{
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            text += ' ';
+        text += argv[i];
+    }
+    constexpr std::string_view kBlanks = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
+}
+
+std::unique_ptr<packets::EarlyUnpack> startCommandLineUnpack(std::string_view given,
+                                                             const fs::path& startFolder,
+                                                             const settings::Store& store)
+{
+    const fs::path packet = commandLinePacket(given, startFolder);
+    if (packet.empty() || isFirstRun(store) || !platform::fileExists(packet.string()))
+        return nullptr;
+    return packets::startUnpack(packet, store);
 }
 
 } // namespace tarvelo::app

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "packets/messages.h"
@@ -57,20 +60,36 @@ ArchiverCommands selectCommands(ArchiveType type, const settings::Store& store)
     }
 }
 
-std::vector<std::string> buildCommand(std::string_view templ, std::string_view dir,
-                                      std::string_view file, platform::Prompter& prompter)
+namespace {
+
+// buildCommand without the telling: empty, with the program's name in
+// missing, when the program is not found.
+std::vector<std::string> resolvedCommand(std::string_view templ, std::string_view dir,
+                                         std::string_view file, std::string& missing)
 {
     const std::vector<std::string> words = platform::splitCommandWords(templ);
     const std::string program = words.empty() ? std::string() : words.front();
     const auto found = platform::findProgram(program);
     if (!found) {
-        prompter.tell(text::cantFind(program));
+        missing = program;
         return {};
     }
     std::vector<std::string> argv = platform::fillCommandTemplate(templ, file, dir);
     // Run the program that was found, not whatever a second search finds later.
     if (!argv.empty() && argv.front() == program)
         argv.front() = found->string();
+    return argv;
+}
+
+} // namespace
+
+std::vector<std::string> buildCommand(std::string_view templ, std::string_view dir,
+                                      std::string_view file, platform::Prompter& prompter)
+{
+    std::string missing;
+    std::vector<std::string> argv = resolvedCommand(templ, dir, file, missing);
+    if (argv.empty())
+        prompter.tell(text::cantFind(missing));
     return argv;
 }
 
@@ -196,15 +215,12 @@ private:
 
 class ExtractWatch final : public CancelWatch {
 public:
-    ExtractWatch(platform::Yield& yield, const fs::path& dir, std::uint64_t limit)
-        : CancelWatch(yield), growth_(dir, limit)
-    {
-    }
+    ExtractWatch(platform::Yield& yield, GrowthWatch& growth) : CancelWatch(yield), growth_(growth) {}
     bool shouldStop() override { return CancelWatch::shouldStop() || growth_.shouldStop(); }
     bool passedLimit() const { return growth_.passedLimit(); }
 
 private:
-    GrowthWatch growth_;
+    GrowthWatch& growth_;
 };
 
 // The last non-empty line, control characters blanked, kept short: it goes
@@ -241,37 +257,49 @@ void judgeEnd(const platform::StartResult& end, const ExtractWatch& watch,
         outcome.failure = ExtractFailure::ExitStatus;
 }
 
-} // namespace
+// What an extract needs before its archiver starts.
+struct ExtractPlan {
+    ExtractOutcome outcome; // run is Ran when the archiver may start
+    std::vector<std::string> argv;
+    std::optional<ZipDirectory> zip;
+};
 
-ExtractOutcome extractChecked(std::string_view openTemplate, const fs::path& archive,
-                              const fs::path& dir, const UnpackLimit& limit,
-                              platform::Prompter& prompter, platform::Yield& yield)
+// The steps before the start; a program not found is told through tell, or
+// by no one when it is null.
+ExtractPlan planExtract(std::string_view openTemplate, const fs::path& archive, const fs::path& dir,
+                        const UnpackLimit& limit, platform::Prompter* tell)
 {
-    ExtractOutcome outcome;
-    outcome.limit = limit;
+    ExtractPlan plan;
+    plan.outcome.limit = limit;
     if (ArchiverSession::busy()) {
-        outcome.run = ArchiverRun::Busy;
-        return outcome;
+        plan.outcome.run = ArchiverRun::Busy;
+        return plan;
     }
-    const auto argv =
-        buildCommand(openTemplate, absoluteText(dir), absoluteText(archive), prompter);
-    if (argv.empty()) {
-        outcome.run = ArchiverRun::NotFound;
-        return outcome;
+    std::string missing;
+    plan.argv = resolvedCommand(openTemplate, absoluteText(dir), absoluteText(archive), missing);
+    if (plan.argv.empty()) {
+        if (tell)
+            tell->tell(text::cantFind(missing));
+        plan.outcome.run = ArchiverRun::NotFound;
+        return plan;
     }
-    outcome.program = fs::path(argv.front()).filename().string();
+    plan.outcome.program = fs::path(plan.argv.front()).filename().string();
 
-    const auto zip = detectArchiveType(archive) == ArchiveType::Zip
-                         ? readZipDirectory(archive)
-                         : std::nullopt;
-    if (zip && zip->declaredTotal > limit.bytes) {
-        outcome.run = ArchiverRun::Failed;
-        outcome.failure = ExtractFailure::OverLimit;
-        return outcome;
+    if (detectArchiveType(archive) == ArchiveType::Zip)
+        plan.zip = readZipDirectory(archive);
+    if (plan.zip && plan.zip->declaredTotal > limit.bytes) {
+        plan.outcome.run = ArchiverRun::Failed;
+        plan.outcome.failure = ExtractFailure::OverLimit;
     }
+    return plan;
+}
 
-    ExtractWatch watch(yield, dir, limit.bytes);
-    const auto end = runArchiver(argv, prompter, yield, watch);
+// The steps after the wait; end is empty when another archiver ran.
+ExtractOutcome checkExtract(ExtractOutcome outcome, const std::optional<ZipDirectory>& zip,
+                            const fs::path& dir,
+                            const std::optional<platform::StartResult>& end,
+                            const ExtractWatch& watch)
+{
     // A hostile archive may leave links or sub-directories that a later
     // open or the clean-up would otherwise follow.
     removeNonRegularEntries(dir);
@@ -294,6 +322,73 @@ ExtractOutcome extractChecked(std::string_view openTemplate, const fs::path& arc
         outcome.run = outcome.failure == ExtractFailure::Cancelled ? ArchiverRun::Cancelled
                                                                     : ArchiverRun::Failed;
     return outcome;
+}
+
+} // namespace
+
+ExtractOutcome extractChecked(std::string_view openTemplate, const fs::path& archive,
+                              const fs::path& dir, const UnpackLimit& limit,
+                              platform::Prompter& prompter, platform::Yield& yield)
+{
+    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit, &prompter);
+    if (plan.outcome.run != ArchiverRun::Ran)
+        return plan.outcome;
+    GrowthWatch growth(dir, limit.bytes);
+    ExtractWatch watch(yield, growth);
+    const auto end = runArchiver(plan.argv, prompter, yield, watch);
+    return checkExtract(std::move(plan.outcome), plan.zip, dir, end, watch);
+}
+
+StartedExtract::StartedExtract(ExtractOutcome outcome, std::optional<ZipDirectory> zip, fs::path dir,
+                               const std::vector<std::string>& argv)
+    : outcome_(std::move(outcome)), zip_(std::move(zip)), dir_(std::move(dir)),
+      growth_(dir_, outcome_.limit.bytes), program_(platform::startProgram(argv))
+{
+    if (!started())
+        return;
+    // Nobody waits yet: this thread holds the archiver to the limit meanwhile.
+    guard_ = std::jthread([this](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        while (!stop.stop_requested()) {
+            if (growth_.shouldStop()) {
+                program_.kill();
+                return;
+            }
+            wake.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
+        }
+    });
+}
+
+StartedExtract::~StartedExtract() = default;
+
+std::unique_ptr<StartedExtract> startExtract(std::string_view openTemplate, const fs::path& archive,
+                                             const fs::path& dir, const UnpackLimit& limit)
+{
+    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit, nullptr);
+    if (plan.outcome.run != ArchiverRun::Ran)
+        return nullptr;
+    auto started = std::make_unique<StartedExtract>(std::move(plan.outcome), std::move(plan.zip), dir,
+                                                    plan.argv);
+    return started->started() ? std::move(started) : nullptr;
+}
+
+ExtractOutcome finishExtract(StartedExtract& started, platform::Yield& yield)
+{
+    started.guard_.request_stop();
+    if (started.guard_.joinable())
+        started.guard_.join();
+    ExtractWatch watch(yield, started.growth_);
+    std::optional<platform::StartResult> end;
+    {
+        const ArchiverSession session;
+        if (session.acquired()) {
+            const platform::RunningProgram running(yield, started.outcome_.program);
+            end = platform::waitForProgram(started.program_, yield, watch);
+        }
+    }
+    return checkExtract(std::move(started.outcome_), started.zip_, started.dir_, end, watch);
 }
 
 std::string failureText(const ExtractOutcome& outcome, const fs::path& archive,

@@ -3,7 +3,9 @@
 // the program goes through buildCommand and runArchiver.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "packets/archive_type.h"
 #include "packets/unpack_limit.h"
+#include "packets/zip_directory.h"
 #include "platform/process.h"
 #include "platform/prompter.h"
 #include "settings/settings.h"
@@ -98,6 +101,43 @@ struct ExtractOutcome {
 ExtractOutcome extractChecked(std::string_view openTemplate, const std::filesystem::path& archive,
                               const std::filesystem::path& dir, const UnpackLimit& limit,
                               platform::Prompter& prompter, platform::Yield& yield);
+
+// extractChecked in two steps, for an archiver started before the program
+// can wait for it (the packet named on the command line unpacks while the
+// window is made). Until finishExtract a thread of its own holds the
+// archiver to the limit; dropped unfinished, the archiver is killed.
+class StartedExtract {
+public:
+    // Starts argv; started() tells whether it runs.
+    StartedExtract(ExtractOutcome outcome, std::optional<ZipDirectory> zip, std::filesystem::path dir,
+                   const std::vector<std::string>& argv);
+    ~StartedExtract();
+    StartedExtract(const StartedExtract&) = delete;
+    StartedExtract& operator=(const StartedExtract&) = delete;
+
+    bool started() const { return program_.startError() == 0; }
+
+private:
+    friend ExtractOutcome finishExtract(StartedExtract& started, platform::Yield& yield);
+    ExtractOutcome outcome_;
+    std::optional<ZipDirectory> zip_;
+    std::filesystem::path dir_;
+    GrowthWatch growth_;
+    platform::StartedProgram program_;
+    std::jthread guard_; // last, so it stops before the program goes
+};
+
+// What extractChecked does before its wait, telling nothing: nothing when
+// the archiver would not run (busy, not found, over the limit, not
+// started), so that extractChecked, run later, tells why.
+std::unique_ptr<StartedExtract> startExtract(std::string_view openTemplate,
+                                             const std::filesystem::path& archive,
+                                             const std::filesystem::path& dir,
+                                             const UnpackLimit& limit);
+
+// The rest of extractChecked: the wait (yielding, cancellable, held to the
+// limit) and the checks of the files.
+ExtractOutcome finishExtract(StartedExtract& started, platform::Yield& yield);
 
 // The failure of an outcome as a sentence without its ending.
 std::string failureText(const ExtractOutcome& outcome, const std::filesystem::path& archive,

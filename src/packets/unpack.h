@@ -44,11 +44,43 @@ constexpr bool archiverWasRun(UnpackResult result)
     return result == UnpackResult::Unpacked || result == UnpackResult::ArchiverNotStarted;
 }
 
+class StartedExtract;
+
+// An unpack begun before the program can wait for it: the packet named on
+// the command line unpacks while the window is made. Dropped without being
+// taken by unpack, its archiver is killed and its directory removed.
+class EarlyUnpack {
+public:
+    EarlyUnpack(std::filesystem::path packet, CurrentPacket current,
+                std::unique_ptr<StartedExtract> extract);
+    ~EarlyUnpack();
+    EarlyUnpack(const EarlyUnpack&) = delete;
+    EarlyUnpack& operator=(const EarlyUnpack&) = delete;
+
+    const std::filesystem::path& packet() const { return packet_; }
+
+private:
+    friend UnpackResult unpack(const std::filesystem::path&, const settings::Store&,
+                               platform::Prompter&, platform::Yield&, CurrentPacket&,
+                               std::unique_ptr<EarlyUnpack>);
+    std::filesystem::path packet_;
+    CurrentPacket current_;
+    std::unique_ptr<StartedExtract> extract_;
+};
+
+// The steps of unpack up to the archiver's start, telling nothing: nothing
+// when a step fails or another archiver runs, and unpack, run later, does
+// them again and tells why.
+std::unique_ptr<EarlyUnpack> startUnpack(const std::filesystem::path& packet,
+                                         const settings::Store& store);
+
 // Makes a TQXXXXXX directory under the temporary root, detects the archive
 // type, reads its templates and runs the open command into the directory.
-// current is reset first and then filled as far as the steps got.
+// current is reset first and then filled as far as the steps got. An early
+// unpack of the same packet is taken over and waited for instead; one of
+// another packet is dropped.
 UnpackResult unpack(const std::filesystem::path& packet, const settings::Store& store,
                     platform::Prompter& prompter, platform::Yield& yield,
-                    CurrentPacket& current);
+                    CurrentPacket& current, std::unique_ptr<EarlyUnpack> early = nullptr);
 
 } // namespace tarvelo::packets

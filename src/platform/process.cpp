@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -321,6 +322,7 @@ public:
     int readFd() const { return fds_[0]; }
     int writeFd() const { return fds_[1]; }
     void closeRead() { closeFd(fds_[0]); }
+    int releaseRead() { return std::exchange(fds_[0], -1); }
     void closeWrite() { closeFd(fds_[1]); }
 
 private:
@@ -389,6 +391,13 @@ RunningProgram::~RunningProgram()
 void setOwnProgramDirectory(const fs::path& dir)
 {
     ownProgramDirectory() = dir.empty() ? fs::path{} : absoluteOf(dir);
+}
+
+fs::path runningProgramDirectory()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path{} : self.parent_path();
 }
 
 std::optional<fs::path> findProgram(std::string_view name)
@@ -492,20 +501,75 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
 StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const fs::path& workDir, RunWatch& watch)
 {
+    StartedProgram program = startProgram(argv, workDir);
+    return waitForProgram(program, yield, watch);
+}
+
+StartedProgram::StartedProgram(StartedProgram&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), errorsFd_(std::exchange(other.errorsFd_, -1)),
+      startError_(std::exchange(other.startError_, 2)), killed_(other.killed_)
+{
+}
+
+StartedProgram& StartedProgram::operator=(StartedProgram&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        pid_ = std::exchange(other.pid_, -1);
+        errorsFd_ = std::exchange(other.errorsFd_, -1);
+        startError_ = std::exchange(other.startError_, 2);
+        killed_ = other.killed_;
+    }
+    return *this;
+}
+
+StartedProgram::~StartedProgram()
+{
+    release();
+}
+
+void StartedProgram::kill()
+{
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+        killed_ = true;
+    }
+}
+
+void StartedProgram::release()
+{
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+        waitBlocking(pid_);
+        pid_ = -1;
+    }
+    if (errorsFd_ >= 0) {
+        ::close(errorsFd_);
+        errorsFd_ = -1;
+    }
+}
+
+StartedProgram startProgram(const std::vector<std::string>& argv, const fs::path& workDir)
+{
+    StartedProgram program;
     ExecPlan plan;
-    if (const int code = makePlan(argv, workDir, plan))
-        return failedStart(code);
+    if (const int code = makePlan(argv, workDir, plan)) {
+        program.startError_ = code;
+        return program;
+    }
     Pipe report;
-    if (report.error())
-        return failedStart(startCodeForErrno(report.error()));
     Pipe errors;
-    if (errors.error())
-        return failedStart(startCodeForErrno(errors.error()));
+    if (report.error() || errors.error()) {
+        program.startError_ = startCodeForErrno(report.error() ? report.error() : errors.error());
+        return program;
+    }
     ::fcntl(errors.readFd(), F_SETFL, ::fcntl(errors.readFd(), F_GETFL) | O_NONBLOCK);
 
     const pid_t pid = ::fork();
-    if (pid < 0)
-        return failedStart(startCodeForErrno(errno));
+    if (pid < 0) {
+        program.startError_ = startCodeForErrno(errno);
+        return program;
+    }
     if (pid == 0) {
         ::setpgid(0, 0);
         ::close(report.readFd());
@@ -515,12 +579,29 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
     ::setpgid(pid, pid);
     report.closeWrite();
     errors.closeWrite();
+    if (const int code = readChildReport(report.readFd())) {
+        waitBlocking(pid);
+        program.startError_ = code;
+        return program;
+    }
+    program.pid_ = pid;
+    program.errorsFd_ = errors.releaseRead();
+    program.startError_ = 0;
+    return program;
+}
+
+StartResult waitForProgram(StartedProgram& program, Yield& yield, RunWatch& watch)
+{
+    if (program.startError_ != 0)
+        return failedStart(program.startError_);
+    const pid_t pid = program.pid_;
+    const int errorsFd = program.errorsFd_;
     std::string errorOutput;
     // Keeps the last few kilobytes; a chatty program never blocks on a full pipe.
     const auto drainErrors = [&] {
         char buffer[4096];
         for (;;) {
-            const ssize_t n = ::read(errors.readFd(), buffer, sizeof buffer);
+            const ssize_t n = errorsFd < 0 ? 0 : ::read(errorsFd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
             errorOutput.append(buffer, static_cast<std::size_t>(n));
@@ -529,12 +610,9 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                 errorOutput.erase(0, errorOutput.size() - kKept);
         }
     };
-    if (const int code = readChildReport(report.readFd())) {
-        waitBlocking(pid);
-        return failedStart(code);
-    }
 
     StartResult result;
+    result.stopped = program.killed_;
     for (;;) {
         int status = 0;
         pid_t done = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
@@ -543,7 +621,7 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
         const bool stuck = done == pid && WIFSTOPPED(status);
         if ((done == 0 && watch.shouldStop()) || stuck) {
             ::kill(-pid, SIGKILL);
-            result.stopped = !stuck;
+            result.stopped = result.stopped || !stuck;
             status = waitBlocking(pid);
             done = status < 0 ? -1 : pid;
         }
@@ -560,6 +638,9 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
         yield.yield();
         sleepMilliseconds(10);
     }
+    // Reaped: nothing is left to kill when the object goes.
+    program.pid_ = -1;
+    program.release();
     result.errorOutput = std::move(errorOutput);
     return result;
 }

@@ -49,6 +49,9 @@ std::optional<std::filesystem::path> findProgram(std::string_view name);
 // Sets the program's own directory (from argv[0]); used by findProgram.
 void setOwnProgramDirectory(const std::filesystem::path& dir);
 
+// The folder of the running program's own file; empty when it cannot be told.
+std::filesystem::path runningProgramDirectory();
+
 // Splits a command template into words at blanks; double quotes group blanks
 // into a word and are removed.
 std::vector<std::string> splitCommandWords(std::string_view templ);
@@ -95,6 +98,42 @@ StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const std::filesystem::path& workDir = {});
 StartResult runAndWait(const std::vector<std::string>& argv, Yield& yield,
                        const std::filesystem::path& workDir, RunWatch& watch);
+
+// A program started now and waited for later (an archiver started before the
+// program can wait for it). Dropped before its wait, its whole process group
+// is killed and reaped.
+class StartedProgram {
+public:
+    StartedProgram() = default;
+    StartedProgram(StartedProgram&& other) noexcept;
+    StartedProgram& operator=(StartedProgram&& other) noexcept;
+    ~StartedProgram();
+
+    // 0 while it runs or once it was waited for; else the start code.
+    int startError() const { return startError_; }
+    // Kills its process group; the wait still reaps it and reports it
+    // stopped. Another thread may call it while the wait has not begun.
+    void kill();
+
+private:
+    friend StartedProgram startProgram(const std::vector<std::string>& argv,
+                                       const std::filesystem::path& workDir);
+    friend StartResult waitForProgram(StartedProgram& program, Yield& yield, RunWatch& watch);
+    void release();
+
+    int pid_ = -1;
+    int errorsFd_ = -1; // its stderr
+    int startError_ = 2;
+    bool killed_ = false;
+};
+
+// Starts as runAndWait does, without waiting.
+StartedProgram startProgram(const std::vector<std::string>& argv,
+                            const std::filesystem::path& workDir = {});
+
+// The wait of runAndWait for a program startProgram started. A program that
+// did not start gives its start code back at once.
+StartResult waitForProgram(StartedProgram& program, Yield& yield, RunWatch& watch);
 
 // Starts without waiting (viewers, editors); the child is reaped in the background.
 StartResult startDetached(const std::vector<std::string>& argv,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -464,6 +465,134 @@ TEST_F(Unpack, ArchiverThatWritesPastTheLimitIsStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(bytesUnder(tempRoot_), total);
     }
+}
+
+// The command-line packet starts unpacking before the window exists; the
+// open then waits for that run as for its own.
+TEST_F(Unpack, EarlyUnpackIsTakenOverByTheOpen)
+{
+    const fs::path packet = makeZipPacket();
+    auto early = startUnpack(packet, store_);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(packetDirsUnder(tempRoot_).size(), 1u);
+
+    ASSERT_EQ(unpack(packet, store_, prompter_, yield_, current_, std::move(early)), UnpackResult::Unpacked);
+    expectUnpackedUnder(tempRoot_);
+    EXPECT_EQ(packetDirsUnder(tempRoot_).size(), 1u);
+    EXPECT_EQ(current_.openCommand, "Tquz.Exe %f %d -o");
+    EXPECT_EQ(current_.closeCommand, "Tquz.Exe %f %d -c");
+    EXPECT_EQ(current_.archiveType, ArchiveType::Zip);
+    EXPECT_FALSE(ArchiverSession::busy());
+}
+
+// An early unpack nobody takes (another packet is opened, or the program
+// ends first) leaves no directory and no archiver behind.
+TEST_F(Unpack, EarlyUnpackNotTakenLeavesNothing)
+{
+    const fs::path packet = makeZipPacket();
+    const fs::path pidFile = scratch_ / "archiver.pid";
+    const fs::path other = scratch_.write("other/OTHER.SU1", testing::readFileBytes(packet));
+    store_.set(settings::key::OpenZip,
+               standIn("slowzip", "echo $$ > '" + pidFile.string() + "'\nsleep 60 &\nwait\n").string() +
+                   " %f %d");
+    for (const bool openAnother : {false, true}) {
+        SCOPED_TRACE(openAnother ? "another packet opened" : "dropped");
+        fs::remove(pidFile);
+        auto early = startUnpack(packet, store_);
+        ASSERT_TRUE(early);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(fs::exists(pidFile) && fs::file_size(pidFile) > 0) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const pid_t archiver = std::stoi(testing::readFileBytes(pidFile));
+        if (openAnother) {
+            store_.set(settings::key::OpenZip, "Tquz.Exe %f %d -o");
+            ASSERT_EQ(unpack(other, store_, prompter_, yield_, current_, std::move(early)),
+                      UnpackResult::Unpacked);
+            expectUnpackedUnder(tempRoot_);
+            EXPECT_EQ(packetDirsUnder(tempRoot_),
+                      std::vector<std::string>{current_.tempDirectory.filename().string()});
+        } else {
+            early.reset();
+            EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+        }
+        // reaped: no such process, or at most a zombie of a container's init
+        std::ifstream stat("/proc/" + std::to_string(archiver) + "/stat");
+        std::string pidText, comm, state;
+        EXPECT_TRUE(!(stat >> pidText >> comm >> state) || state == "Z") << state;
+    }
+}
+
+// Before its wait begins, an early archiver is held to the limit all the same.
+TEST_F(Unpack, EarlyArchiverThatWritesPastTheLimitIsStopped)
+{
+    const fs::path packet = makeZipPacket();
+    const fs::path pidFile = scratch_ / "flood.pid";
+    const fs::path flood = standIn(
+        "flood", "echo $$ > '" + pidFile.string() +
+                     "'\nwhile :; do head -c 262144 /dev/zero >> \"$2/BIG\"; done\n");
+    store_.set(settings::key::OpenZip, flood.string() + " %f %d");
+    store_.set(settings::key::UnpackLimitMB, 2);
+
+    auto early = startUnpack(packet, store_);
+    ASSERT_TRUE(early);
+    // Nobody waits, yet the archiver is killed: it lingers unreaped until
+    // the open's wait.
+    const auto stateOf = [&] {
+        std::ifstream stat("/proc/" + std::to_string(std::stoi(testing::readFileBytes(pidFile))) + "/stat");
+        std::string pidText, comm, state;
+        stat >> pidText >> comm >> state;
+        return state;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(fs::exists(pidFile) && fs::file_size(pidFile) > 0 && stateOf() == "Z") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stateOf(), "Z");
+    EXPECT_GT(bytesUnder(tempRoot_), 2u << 20);
+
+    EXPECT_EQ(unpack(packet, store_, prompter_, yield_, current_, std::move(early)),
+              UnpackResult::ArchiverFailed);
+    ASSERT_EQ(prompter_.shown().size(), 1u);
+    EXPECT_EQ(prompter_.shown()[0].text,
+              "TESTBW.SU1 holds more than 2 MB, the most a packet may unpack to (Packers, "
+              "UnpackLimitMB); the packet was not opened and is left as it is.");
+    EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+}
+
+// Where unpack would tell the user something, nothing starts early and
+// nothing is told: the open, run later, does the steps again and tells.
+TEST_F(Unpack, NothingStartsEarlyWhereTheOpenWouldTell)
+{
+    const fs::path marker = scratch_ / "RAN";
+    scratch_.write("src/ZEROS.DAT", std::string(2u << 20, '\0'));
+    const fs::path big = makeZipPacket("BIG.SU1", {}, {"ZEROS.DAT"});
+    const fs::path zip = makeZipPacket();
+    const fs::path unknown = scratch_.write("mail/PACKET.SU1", "GARBAGE!");
+    const std::string marking = standIn("markzip", "touch '" + marker.string() + "'\n").string() + " %f %d";
+    struct Case {
+        const char* name;
+        fs::path packet;
+        std::string openZip;
+        int limitMB;
+        std::string tempDir;
+    };
+    const Case cases[] = {
+        {"unknown type", unknown, marking, 0, tempRoot_.string()},
+        {"program missing", zip, "NoSuchUnzip.Exe %f %d", 0, tempRoot_.string()},
+        {"declared over the limit", big, marking, 1, tempRoot_.string()},
+        {"no temporary directory", zip, marking, 0, (scratch_ / "no/such/root").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_.set(settings::key::OpenZip, c.openZip);
+        store_.set(settings::key::UnpackLimitMB, c.limitMB);
+        store_.set(settings::key::TempDir, c.tempDir);
+        EXPECT_FALSE(startUnpack(c.packet, store_));
+        EXPECT_FALSE(fs::exists(marker));
+        EXPECT_TRUE(packetDirsUnder(tempRoot_).empty());
+    }
+    EXPECT_TRUE(prompter_.shown().empty());
 }
 
 TEST(UnpackLimit, SettingOrDefaultNeverMoreThanTheFreeSpace)

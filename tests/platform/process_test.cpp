@@ -363,6 +363,57 @@ TEST_F(RunProgramTest, WatchStopsTheProgramAndItsChildren)
     EXPECT_TRUE(processIsGone(child));
 }
 
+// A program started ahead of its wait: dropped unwaited (the program ends
+// first), it goes with its children; stopped before the wait, the wait
+// reports it stopped; one that never started answers its code at the wait.
+TEST_F(RunProgramTest, ProgramStartedAheadOfItsWait)
+{
+    const fs::path pidFile = root_ / "child.pid";
+    const fs::path script = writeFile(
+        root_ / "forks",
+        "#!/bin/sh\nsleep 60 &\necho $! > '" + pidFile.string() + "'\nwait\n", true);
+    const auto waitForPidFile = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(fs::exists(pidFile) && fs::file_size(pidFile) > 0) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return static_cast<pid_t>(std::stoi(readAll(pidFile)));
+    };
+    const auto expectGone = [](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!processIsGone(pid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(processIsGone(pid));
+    };
+
+    pid_t dropChild = 0;
+    {
+        StartedProgram dropped = startProgram({script.string()});
+        ASSERT_EQ(dropped.startError(), 0);
+        dropChild = waitForPidFile();
+    }
+    expectGone(dropChild);
+
+    fs::remove(pidFile);
+    StartedProgram stopped = startProgram({script.string()});
+    ASSERT_EQ(stopped.startError(), 0);
+    const pid_t child = waitForPidFile();
+    stopped.kill();
+    NoYield yield;
+    struct Never final : RunWatch {
+        bool shouldStop() override { return false; }
+    } never;
+    const StartResult result = waitForProgram(stopped, yield, never);
+    ASSERT_TRUE(result.started());
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.signal, SIGKILL);
+    expectGone(child);
+
+    StartedProgram missing = startProgram({(root_ / "no-such-program").string()});
+    EXPECT_EQ(missing.startError(), 2);
+    EXPECT_EQ(waitForProgram(missing, yield, never).errorCode, 2);
+}
+
 TEST_F(RunProgramTest, ChildInheritsNoExtraDescriptors)
 {
     const fs::path script = writeFile(
