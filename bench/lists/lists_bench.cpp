@@ -14,10 +14,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -92,6 +93,8 @@ private slots:
     void messagesOpen();
     void messagesLines_data();
     void messagesLines();
+    void messagesRows_data();
+    void messagesRows();
     void messagesKey_data();
     void messagesKey();
 
@@ -147,7 +150,7 @@ void ListsBench::messagesOpen()
         QVERIFY(paintNow(*dialog, *seen, 0));
         opened.push_back(std::move(dialog));
     }
-    QCOMPARE(std::uint64_t(opened.back()->list()->count()), run().sizes.messages);
+    QCOMPARE(std::uint64_t(opened.back()->list()->model()->rowCount()), run().sizes.messages);
 }
 
 void ListsBench::messagesLines_data()
@@ -155,7 +158,8 @@ void ListsBench::messagesLines_data()
     messagesOpen_data();
 }
 
-// The engine's share of opening: the lines of the list, read from the packet.
+// Every line of the list at once, read from the packet: what opening made
+// before the dialog asked for the rows it shows.
 void ListsBench::messagesLines()
 {
     QFETCH(int, packet);
@@ -165,6 +169,28 @@ void ListsBench::messagesLines()
         lines = reading::messageListLines(doc).size();
     }
     QCOMPARE(std::uint64_t(lines), run().sizes.messages);
+}
+
+void ListsBench::messagesRows_data()
+{
+    messagesOpen_data();
+}
+
+// The engine's share of opening: the rows made, and the lines of a page of
+// them (the dialog shows about 30).
+void ListsBench::messagesRows()
+{
+    QFETCH(int, packet);
+    const bluewave::CTarveloDoc& doc = window(packet).document();
+    std::int32_t rows = 0;
+    QBENCHMARK {
+        const reading::MessageListRows made(doc);
+        rows = made.size();
+        const std::int32_t middle = rows / 2;
+        for (std::int32_t i = middle; i < std::min(rows, middle + 30); ++i)
+            QVERIFY(!made.line(i).empty());
+    }
+    QCOMPARE(std::uint64_t(rows), run().sizes.messages);
 }
 
 void ListsBench::messagesKey_data()
@@ -185,30 +211,31 @@ void ListsBench::messagesKey()
     QFETCH(int, packet);
     QFETCH(int, key);
     auto dialog = messagesDialog(window(packet));
-    QListWidget* list = dialog->list();
+    QListView* list = dialog->list();
+    const QAbstractItemModel* rows = list->model();
     const auto* seen = new PaintCounter(list->viewport());
     dialog->show();
     QVERIFY(paintNow(*dialog, *seen, 0));
-    const int middle = list->count() / 2;
-    list->setCurrentRow(middle, QItemSelectionModel::ClearAndSelect);
-    list->scrollToItem(list->item(middle), QAbstractItemView::PositionAtTop);
+    const int middle = rows->rowCount() / 2;
+    list->selectionModel()->setCurrentIndex(rows->index(middle, 0), QItemSelectionModel::ClearAndSelect);
+    list->scrollTo(rows->index(middle, 0), QAbstractItemView::PositionAtTop);
     QTest::keyClick(list, Qt::Key_PageDown);
     QVERIFY(paintNow(*dialog, *seen, seen->count()));
-    const int from = list->currentRow();
+    const int from = list->currentIndex().row();
     const int top = list->verticalScrollBar()->value();
     QVERIFY(from > middle);
 
     QBENCHMARK {
-        list->setCurrentRow(from, QItemSelectionModel::ClearAndSelect);
+        list->selectionModel()->setCurrentIndex(rows->index(from, 0), QItemSelectionModel::ClearAndSelect);
         list->verticalScrollBar()->setValue(top);
         const int before = seen->count();
         QTest::keyClick(list, Qt::Key(key));
         QVERIFY(paintNow(*dialog, *seen, before));
     }
     if (key == Qt::Key_End)
-        QCOMPARE(list->currentRow(), list->count() - 1);
+        QCOMPARE(list->currentIndex().row(), rows->rowCount() - 1);
     else
-        QVERIFY(list->currentRow() > from);
+        QVERIFY(list->currentIndex().row() > from);
     QVERIFY(list->verticalScrollBar()->value() > top);
 }
 

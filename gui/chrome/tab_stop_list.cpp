@@ -1,7 +1,7 @@
 #include "chrome/tab_stop_list.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 
 #include "framework/template_dialog.h"
@@ -34,7 +34,7 @@ int TabStopDelegate::columnStart(int n) const
     return stops_[std::min<qsizetype>(n, stops_.size()) - 1];
 }
 
-int TabStopDelegate::textLeft(const QListWidget& list)
+int TabStopDelegate::textLeft(const QListView& list)
 {
     QStyleOptionViewItem option;
     option.initFrom(&list);
@@ -78,7 +78,7 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-TabStopDelegate* setTabStops(const TemplateDialog& dialog, QListWidget& list, const QList<int>& stops)
+TabStopDelegate* setTabStops(const TemplateDialog& dialog, QListView& list, const QList<int>& stops)
 {
     QList<int> pixels;
     for (int units : stops)

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
-class QListWidget;
+class QListView;
 
 namespace tarvelo::gui {
 
@@ -24,14 +24,14 @@ public:
     // Where column n (0: the first, before any tab) starts, from the text's left edge.
     int columnStart(int n) const;
     // The text's left edge inside the list's viewport.
-    static int textLeft(const QListWidget& list);
+    static int textLeft(const QListView& list);
 
 private:
     QList<int> stops_;
 };
 
 // stops in the dialog's units; returns the delegate the list now draws with.
-TabStopDelegate* setTabStops(const TemplateDialog& dialog, QListWidget& list,
+TabStopDelegate* setTabStops(const TemplateDialog& dialog, QListView& list,
                              const QList<int>& stops);
 
 } // namespace tarvelo::gui

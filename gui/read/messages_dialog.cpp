@@ -1,8 +1,10 @@
 #include "read/messages_dialog.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -39,7 +41,7 @@ const QStringList kColumnHeads = {QStringLiteral("Msg #:"), QStringLiteral("From
 constexpr int kHeadColumns[] = {0, 2, 3, 4};
 
 // A list line (CP437) on screen: every byte its DOS glyph, the tabs kept.
-// By table, as a list of 65,535 lines is converted at every opening.
+// By table, as every row painted is converted again.
 QString lineText(std::string_view cp437)
 {
     static const std::array<char16_t, 256> glyphs = [] {
@@ -67,13 +69,113 @@ QString captionOf(const bluewave::CTarveloDoc& doc)
     return read_text::MessagesIn + QString::fromStdString(platform::cp437ToUtf8(pos.areaInfo.title()));
 }
 
+// The template's list box becomes a list view over a model: a list widget
+// makes an item for each of up to 65,535 lines before it shows one.
+const QString kListViewClass = QStringLiteral("MessagesListView");
+
+QWidget* makeListView(const ControlDef&, TemplateDialog& dialog)
+{
+    return new QListView(&dialog);
+}
+
 } // namespace
+
+// The rows of the list for its view. With uniform item sizes the view asks
+// only for the rows it paints, so a line is read and made when it shows.
+class MessageListModel final : public QAbstractListModel {
+public:
+    MessageListModel(const bluewave::CTarveloDoc& doc, QObject* parent)
+        : QAbstractListModel(parent), rows_(doc)
+    {
+    }
+
+    const reading::MessageListRows& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : rows_.size();
+    }
+
+    // The view's layout, a pass over every row, asks for each index twice:
+    // the base's checks make two virtual calls each time.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        if (row < 0 || row >= rows_.size() || column != 0 || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if ((role != Qt::DisplayRole && role != Qt::EditRole) || !isRow(index))
+            return {};
+        return lineText(rows_.line(index.row()));
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!isRow(index))
+            return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
+
+    // Type-to-find asks for the line that starts with what was typed. Every
+    // line starts with its mark, which most rows fail on without their
+    // record being read: a key with no match would otherwise read the whole
+    // area. Finds what the base finds, in the same order.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        const QString text = value.toString();
+        if (role != Qt::DisplayRole || (flags & Qt::MatchTypeMask).toInt() != Qt::MatchStartsWith
+            || text.isEmpty() || !isRow(start))
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const Qt::CaseSensitivity cs =
+            flags.testFlag(Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const QStringView first = QStringView(text).left(1);
+        QModelIndexList found;
+        int from = start.row();
+        int to = rowCount();
+        for (int pass = 0; pass < (flags.testFlag(Qt::MatchWrap) ? 2 : 1); ++pass) {
+            for (int row = from; row < to && (hits == -1 || found.size() < hits); ++row) {
+                const QChar mark = QLatin1Char(rows_.mark(row));
+                if (QStringView(&mark, 1).compare(first, cs) != 0)
+                    continue;
+                if (text.size() == 1 || lineText(rows_.line(row)).startsWith(text, cs))
+                    found.append(index(row));
+            }
+            from = 0;
+            to = start.row();
+        }
+        return found;
+    }
+
+private:
+    bool isRow(const QModelIndex& index) const
+    {
+        return index.isValid() && index.model() == this && index.column() == 0 && index.row() >= 0
+            && index.row() < rows_.size();
+    }
+
+    reading::MessageListRows rows_;
+};
 
 CMessagesDialog::CMessagesDialog(const bluewave::CTarveloDoc& doc, ReadServices& services,
                                  QWidget* parent)
-    : TemplateDialog(kTemplateId, parent), doc_(doc), services_(services)
+    : TemplateDialog(parent), doc_(doc), services_(services)
 {
-    QListWidget* entries = list();
+    if (const DialogTemplate* t = Resources::instance().dialog(kTemplateId)) {
+        static const bool registered = registerControlClass(kListViewClass, &makeListView);
+        Q_UNUSED(registered);
+        DialogTemplate own = *t;
+        for (ControlDef& def : own.controls) {
+            if (def.id == kList)
+                def.cls = kListViewClass;
+        }
+        build(own);
+    }
+
+    QListView* entries = list();
     entries->setSelectionMode(QAbstractItemView::ExtendedSelection);
     entries->setUniformItemSizes(true);
     // The offset column lies beyond the right edge on purpose.
@@ -81,7 +183,7 @@ CMessagesDialog::CMessagesDialog(const bluewave::CTarveloDoc& doc, ReadServices&
     entries->setTextElideMode(Qt::ElideNone);
     columns_ = setTabStops(*this, *entries, kTabStops);
 
-    connect(entries, &QListWidget::itemDoubleClicked, this, [this] {
+    connect(entries, &QAbstractItemView::doubleClicked, this, [this] {
         if (onOk())
             accept();
     });
@@ -93,26 +195,23 @@ CMessagesDialog::CMessagesDialog(const bluewave::CTarveloDoc& doc, ReadServices&
     setWindowTitle(captionOf(doc_));
 }
 
-QListWidget* CMessagesDialog::list() const
+QListView* CMessagesDialog::list() const
 {
-    return control<QListWidget>(kList);
+    return control<QListView>(kList);
 }
 
 void CMessagesDialog::fill()
 {
-    const std::vector<std::string> lines = reading::messageListLines(doc_);
-    QStringList texts;
-    texts.reserve(qsizetype(lines.size()));
-    for (const std::string& line : lines)
-        texts.append(lineText(line));
-    list()->addItems(texts);
+    model_ = new MessageListModel(doc_, this);
+    list()->setModel(model_);
 
     // The window's own entry is its current message.
-    if (!lines.empty())
-        current_ = std::clamp<std::int32_t>(doc_.position().currentIndex, 0,
-                                            std::int32_t(lines.size()) - 1);
+    const std::int32_t count = model_->rows().size();
+    if (count > 0)
+        current_ = std::clamp<std::int32_t>(doc_.position().currentIndex, 0, count - 1);
     if (current_ >= 0)
-        list()->setCurrentRow(current_, QItemSelectionModel::ClearAndSelect);
+        list()->selectionModel()->setCurrentIndex(model_->index(current_),
+                                                  QItemSelectionModel::ClearAndSelect);
 }
 
 void CMessagesDialog::showEvent(QShowEvent* event)
@@ -130,14 +229,12 @@ void CMessagesDialog::showCurrentEntry()
     if (current_ < 0)
         return;
     // The entry before the current one on top, so the user sees where it came from.
-    // No layout of our own: the list laid out its items when it was shown,
-    // and scrolling lays out any still pending; each is a pass over them all.
-    list()->scrollToItem(list()->item(std::max(current_ - 1, 0)), QAbstractItemView::PositionAtTop);
+    list()->scrollTo(model_->index(std::max(current_ - 1, 0)), QAbstractItemView::PositionAtTop);
 }
 
 void CMessagesDialog::placeColumnHeads()
 {
-    const QListWidget* entries = list();
+    const QListView* entries = list();
     const int textLeft = entries->x() + entries->viewport()->x() + TabStopDelegate::textLeft(*entries);
     for (QLabel* label : findChildren<QLabel*>()) {
         const qsizetype column = kColumnHeads.indexOf(label->text());
@@ -156,16 +253,14 @@ std::vector<std::uint32_t> CMessagesDialog::selectedOffsets() const
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<std::uint32_t> offsets;
     offsets.reserve(std::size_t(rows.size()));
-    for (const QModelIndex& row : rows) {
-        if (const auto offset = reading::offsetOfListLine(row.data().toString().toStdString()))
-            offsets.push_back(*offset);
-    }
+    for (const QModelIndex& row : rows)
+        offsets.push_back(model_->rows().offset(row.row()));
     return offsets;
 }
 
 bool CMessagesDialog::onOk()
 {
-    chosen_ = list()->currentRow();
+    chosen_ = list()->currentIndex().row();
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include "framework/template_dialog.h"
 
-class QListWidget;
+class QListView;
 class QShowEvent;
 
 namespace tarvelo::bluewave {
@@ -19,6 +19,7 @@ class CTarveloDoc;
 
 namespace tarvelo::gui {
 
+class MessageListModel;
 struct ReadServices;
 class TabStopDelegate;
 
@@ -32,7 +33,8 @@ public:
 
     CMessagesDialog(const bluewave::CTarveloDoc& doc, ReadServices& services, QWidget* parent = nullptr);
 
-    QListWidget* list() const;
+    // A view over the list's rows, each line made as the view asks for it.
+    QListView* list() const;
 
     // The list position OK chose; -1 when none was.
     std::int32_t chosenIndex() const { return chosen_; }
@@ -50,11 +52,12 @@ private:
     void fill();
     void placeColumnHeads();
     void showCurrentEntry();
-    // .FTI offsets of the selected entries, in list order, read from their lines.
+    // .FTI offsets of the selected entries, in list order.
     std::vector<std::uint32_t> selectedOffsets() const;
 
     const bluewave::CTarveloDoc& doc_;
     ReadServices& services_;
+    MessageListModel* model_ = nullptr;
     TabStopDelegate* columns_ = nullptr;
     int current_ = -1;
     bool shown_ = false;

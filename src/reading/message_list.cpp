@@ -85,6 +85,33 @@ private:
     std::string span_;
 };
 
+// The entry's status byte from the whole .XTI; 0 past its end.
+std::uint8_t statusOf(const std::string& status, std::uint32_t globalNumber)
+{
+    const std::uint64_t at = std::uint64_t{globalNumber} * bluewave::XtiRecord::kSize;
+    return at < status.size() ? static_cast<std::uint8_t>(status[static_cast<std::size_t>(at)]) : 0;
+}
+
+std::string readStatus(const bluewave::CTarveloDoc& doc)
+{
+    // Without a status file every mark is blank.
+    const docfile::Fd fd = docfile::openRead(doc.packetFile(".XTI"));
+    return docfile::readAt(fd, 0, static_cast<std::size_t>(docfile::sizeOf(fd)));
+}
+
+std::string lineOf(const FtiRecord& record, std::uint32_t offset, std::uint8_t status,
+                   const docfile::Fd& qwkMessages)
+{
+    MessageListEntry entry;
+    entry.offset = offset;
+    entry.status = status;
+    entry.number = messageNumber(record, qwkMessages);
+    entry.from = record.fromView();
+    entry.to = record.toView();
+    entry.subject = record.subjectView();
+    return messageListLine(entry);
+}
+
 } // namespace
 
 char listMark(std::uint8_t status)
@@ -126,26 +153,36 @@ std::vector<std::string> messageListLines(const bluewave::CTarveloDoc& doc)
     lines.reserve(static_cast<std::size_t>(list.length()));
 
     const FtiRecords records(doc, list);
-    // Without a status file every mark is blank.
-    const docfile::Fd xtiFd = docfile::openRead(doc.packetFile(".XTI"));
-    const std::string status =
-        docfile::readAt(xtiFd, 0, static_cast<std::size_t>(docfile::sizeOf(xtiFd)));
+    const std::string status = readStatus(doc);
     const docfile::Fd qwkMessages = openQwkMessages(doc);
 
     for (std::int32_t i = 0; i < list.length(); ++i) {
-        MessageListEntry entry;
-        entry.offset = list.offset(i);
-        const FtiRecord record = records.at(entry.offset);
-        const std::uint64_t at = std::uint64_t{list.globalNumber(i)} * bluewave::XtiRecord::kSize;
-        if (at < status.size())
-            entry.status = static_cast<std::uint8_t>(status[static_cast<std::size_t>(at)]);
-        entry.number = messageNumber(record, qwkMessages);
-        entry.from = record.fromView();
-        entry.to = record.toView();
-        entry.subject = record.subjectView();
-        lines.push_back(messageListLine(entry));
+        const std::uint32_t offset = list.offset(i);
+        lines.push_back(lineOf(records.at(offset), offset, statusOf(status, list.globalNumber(i)), qwkMessages));
     }
     return lines;
+}
+
+MessageListRows::MessageListRows(const bluewave::CTarveloDoc& doc)
+    : list_(ListEntries::of(doc)),
+      status_(readStatus(doc)),
+      fti_(docfile::openRead(doc.packetFile(".FTI"))),
+      qwkMessages_(openQwkMessages(doc))
+{
+}
+
+std::string MessageListRows::line(std::int32_t i) const
+{
+    const std::uint32_t offset = list_.offset(i);
+    // As FtiRecords reads a record of a list too spread out for one read.
+    const FtiRecord record =
+        FtiRecord::fromBytes(docfile::bytesOf(docfile::readAt(fti_, offset, FtiRecord::kSize)));
+    return lineOf(record, offset, statusOf(status_, list_.globalNumber(i)), qwkMessages_);
+}
+
+char MessageListRows::mark(std::int32_t i) const
+{
+    return listMark(statusOf(status_, list_.globalNumber(i)));
 }
 
 std::optional<std::uint32_t> offsetOfListLine(std::string_view line)

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bluewave/doc_files.h"
+#include "reading/list_index.h"
+
 namespace tarvelo::bluewave {
 class CTarveloDoc;
 }
@@ -34,6 +37,29 @@ std::string messageListLine(const MessageListEntry& entry);
 // The line of every entry of doc's list, in list order. Each file is
 // opened once; a list of 100,000 entries is read in one pass.
 std::vector<std::string> messageListLines(const bluewave::CTarveloDoc& doc);
+
+// The same lines one at a time, each made when it is asked for: the dialog
+// shows a page of a list of 65,535, so opening reads only the list index
+// and status files. The packet's files stay open; the list is that of doc
+// when this was made.
+class MessageListRows {
+public:
+    explicit MessageListRows(const bluewave::CTarveloDoc& doc);
+
+    std::int32_t size() const { return list_.empty() ? 0 : list_.length(); }
+    // Row i's .FTI offset, the last column of its line.
+    std::uint32_t offset(std::int32_t i) const { return list_.offset(i); }
+    // Row i's line, byte for byte messageListLines(doc)[i].
+    std::string line(std::int32_t i) const;
+    // The first character of row i's line, without reading its record.
+    char mark(std::int32_t i) const;
+
+private:
+    ListEntries list_;
+    std::string status_;
+    bluewave::docfile::Fd fti_;
+    bluewave::docfile::Fd qwkMessages_;
+};
 
 // The .FTI offset at the end of a line; nullopt when there is none.
 std::optional<std::uint32_t> offsetOfListLine(std::string_view line);

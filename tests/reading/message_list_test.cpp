@@ -1,5 +1,5 @@
 // The Messages dialog's lines: marks, the column cuts, list order and the
-// offset column read back.
+// offset column read back; the lines made all at once and row by row.
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,29 @@ TEST(MessageListOffset, ReadsTheLastColumn)
     EXPECT_EQ(offsetOfListLine(" \t1\tA\tB\tC\t99999999999"), std::nullopt);
 }
 
-class MessageListLines : public ReadingTest {};
+// Every case runs on the lines made all at once and on the same lines made
+// one row at a time, as the dialog makes them when it paints.
+enum class Made { AllAtOnce, RowByRow };
 
-TEST_F(MessageListLines, FollowTheListOrderWithTheMarksOfTheStatusFile)
+class MessageListLines : public ReadingTest, public ::testing::WithParamInterface<Made> {
+protected:
+    std::vector<std::string> linesOf(const CTarveloDoc& doc)
+    {
+        if (GetParam() == Made::AllAtOnce)
+            return messageListLines(doc);
+        const MessageListRows rows(doc);
+        std::vector<std::string> lines;
+        for (std::int32_t i = 0; i < rows.size(); ++i) {
+            lines.push_back(rows.line(i));
+            // The offset and the mark are the line's without its record.
+            EXPECT_EQ(rows.offset(i), offsetOfListLine(lines.back())) << lines.back();
+            EXPECT_EQ(rows.mark(i), lines.back().front()) << lines.back();
+        }
+        return lines;
+    }
+};
+
+TEST_P(MessageListLines, FollowTheListOrderWithTheMarksOfTheStatusFile)
 {
     auto packet = packetWithAreas({"1", "2"});
     packet.messages = {message("2", "Other area"), message("1", "Charlie", "Carol"),
@@ -81,7 +101,7 @@ TEST_F(MessageListLines, FollowTheListOrderWithTheMarksOfTheStatusFile)
     nav_.enterArea(doc, bluewave::readMixFor(file(".MIX"), "1").value());
     ASSERT_TRUE(nav_.sort(doc, kSortSubject));
 
-    const std::vector<std::string> lines = messageListLines(doc);
+    const std::vector<std::string> lines = linesOf(doc);
     const std::uint32_t r = FtiRecord::kSize;
     ASSERT_EQ(lines.size(), 3u);
     // Entering the area stood on Carol's message, the one before the first unread.
@@ -90,28 +110,58 @@ TEST_F(MessageListLines, FollowTheListOrderWithTheMarksOfTheStatusFile)
     EXPECT_EQ(lines[2], "*\t1\tCarol\tAll\tCharlie\t0");
 }
 
-TEST_F(MessageListLines, WithoutAStatusFileEveryMarkIsBlank)
+TEST_P(MessageListLines, WithoutAStatusFileEveryMarkIsBlank)
 {
     auto packet = packetWithAreas({"1"});
     packet.messages = {message("1", "One"), message("1", "Two")};
     CTarveloDoc& doc = openPacket(packet);
     std::filesystem::remove(file(".XTI"));
-    for (const std::string& line : messageListLines(doc))
+    const std::vector<std::string> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines)
         EXPECT_EQ(line.front(), ' ') << line;
 }
 
-TEST_F(MessageListLines, AListFileCutShortFallsBackToFileOrder)
+TEST_P(MessageListLines, AListFileCutShortFallsBackToFileOrder)
 {
     auto packet = packetWithAreas({"1"});
     packet.messages = {message("1", "One"), message("1", "Two"), message("1", "Three")};
     CTarveloDoc& doc = openPacket(packet);
     ASSERT_TRUE(writeListFile(doc.listIndexFile(), std::vector<std::uint32_t>{2 * FtiRecord::kSize}));
-    const std::vector<std::string> lines = messageListLines(doc);
+    const std::vector<std::string> lines = linesOf(doc);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(offsetOfListLine(lines[0]), 2 * FtiRecord::kSize);
     EXPECT_EQ(offsetOfListLine(lines[1]), 1 * FtiRecord::kSize);
     EXPECT_EQ(offsetOfListLine(lines[2]), 2 * FtiRecord::kSize);
 }
+
+TEST_P(MessageListLines, ConvertedQwkMessagesShowTheirFullNumber)
+{
+    auto packet = packetWithAreas({"1"});
+    packet.messages = {message("1", "Big", "Alice", "Bob")};
+    packet.messages[0].number = 70000 & 0xFFFF;
+    write(packet);
+    // Messages.Dat as the conversion leaves it: a header block before the text.
+    std::string header(128, ' ');
+    header.replace(1, 5, "70000");
+    testing::writeFileBytes(packetDir_ / "MESSAGES.DAT", std::string(128, ' ') + header + std::string(128, 'a'));
+    auto record = bluewave::readFti(file(".FTI"), 0).value();
+    record.setTextOffset(256);
+    record.setTextLength(128);
+    ASSERT_TRUE(bluewave::writeFti(file(".FTI"), std::vector<FtiRecord>{record}));
+    CTarveloDoc& doc = open();
+    ASSERT_EQ(doc.packetKind(), bluewave::PacketKind::Qwk);
+
+    const std::vector<std::string> lines = linesOf(doc);
+    ASSERT_EQ(lines.size(), 1u);
+    // The 16-bit field alone would show 4464.
+    EXPECT_EQ(lines[0].substr(1), "\t70000\tAlice\tBob\tBig\t0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reading, MessageListLines, ::testing::Values(Made::AllAtOnce, Made::RowByRow),
+                         [](const auto& info) {
+                             return std::string(info.param == Made::AllAtOnce ? "AllAtOnce" : "RowByRow");
+                         });
 
 } // namespace
 } // namespace tarvelo::reading::test

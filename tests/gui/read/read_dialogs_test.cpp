@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -24,6 +26,7 @@
 #include "reading/commands.h"
 #include "reading/find.h"
 #include "reading/list_index.h"
+#include "reading/message_list.h"
 
 using namespace tarvelo;
 using namespace tarvelo::gui;
@@ -72,11 +75,30 @@ void onDialog(std::function<void(D&)> act)
     timer->start();
 }
 
-void selectRows(QListWidget& list, std::initializer_list<int> rows)
+QModelIndex rowOf(const QListView& list, int row)
+{
+    return list.model()->index(row, 0);
+}
+
+QString lineOf(const QListView& list, int row)
+{
+    return rowOf(list, row).data().toString();
+}
+
+QList<int> selectedRows(const QListView& list)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void selectRows(QListView& list, std::initializer_list<int> rows)
 {
     list.clearSelection();
     for (int row : rows)
-        list.item(row)->setSelected(true);
+        list.selectionModel()->select(rowOf(list, row), QItemSelectionModel::Select);
 }
 
 void click(TemplateDialog& dialog, int id)
@@ -135,6 +157,9 @@ private slots:
     void okShowsTheChosenMessage_data();
     void okShowsTheChosenMessage();
     void readMarkedOpensAMarkedWindow();
+    void keysSelectRowsNeverShown_data();
+    void keysSelectRowsNeverShown();
+    void typingFindsWhatTheBaseSearchFinds();
     void exportOfThreeMessagesMatchesTheFixture();
     void messageExportAppendsTheShownMessage();
     void unwritableExportFileIsNamed_data();
@@ -158,19 +183,22 @@ void ReadDialogsTest::messagesDialogListsTheArea()
     CMessagesDialog dialog(doc, f.services, window);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QListWidget* list = dialog.list();
-    QCOMPARE(list->count(), 60);
+    QListView* list = dialog.list();
+    QCOMPARE(list->model()->rowCount(), 60);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Messages in General Chat"));
-    QCOMPARE(list->item(0)->text(), QStringLiteral("*\t1\tAlice\tAll\tAlpha\t0"));
+    QCOMPARE(lineOf(*list, 0), QStringLiteral("*\t1\tAlice\tAll\tAlpha\t0"));
     // Five digits leave 19 characters of from.
-    QCOMPARE(list->item(1)->text(),
-             QStringLiteral("~\t40000\tBartholomew Longnam\tEverybody\tBravo\t%1").arg(kRecord));
-    QCOMPARE(list->item(2)->text(), QStringLiteral(" \t40001\tCarol\tAll\tCharlie\t%1").arg(2 * kRecord));
+    QCOMPARE(lineOf(*list, 1), QStringLiteral("~\t40000\tBartholomew Longnam\tEverybody\tBravo\t%1").arg(kRecord));
+    QCOMPARE(lineOf(*list, 2), QStringLiteral(" \t40001\tCarol\tAll\tCharlie\t%1").arg(2 * kRecord));
+    // Rows made as they are asked for are the engine's lines, shown or not.
+    const std::vector<std::string> lines = reading::messageListLines(doc);
+    QCOMPARE(list->model()->rowCount(), int(lines.size()));
+    for (int row = 0; row < int(lines.size()); ++row)
+        QCOMPARE(lineOf(*list, row), QString::fromStdString(lines[std::size_t(row)]));
 
     // The current message selected, the one above it at the top.
-    QCOMPARE(list->currentRow(), 40);
-    QCOMPARE(list->selectedItems().size(), 1);
-    QCOMPARE(list->row(list->selectedItems().first()), 40);
+    QCOMPARE(list->currentIndex().row(), 40);
+    QCOMPARE(selectedRows(*list), QList<int>{40});
     QCOMPARE(list->indexAt(QPoint(2, 2)).row(), 39);
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     // The offset column lies beyond the visible width.
@@ -215,12 +243,12 @@ void ReadDialogsTest::okShowsTheChosenMessage()
     bool acted = false;
     onDialog<CMessagesDialog>([&](CMessagesDialog& dialog) {
         acted = true;
-        QListWidget* list = dialog.list();
-        list->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+        QListView* list = dialog.list();
+        list->selectionModel()->setCurrentIndex(rowOf(*list, 2), QItemSelectionModel::ClearAndSelect);
         if (doubleClick) {
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            list->scrollToItem(list->item(2));
-            const QPoint at = list->visualItemRect(list->item(2)).center();
+            list->scrollTo(rowOf(*list, 2));
+            const QPoint at = list->visualRect(rowOf(*list, 2)).center();
             // An item view takes a double click only on the item it saw pressed.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -268,6 +296,97 @@ void ReadDialogsTest::readMarkedOpensAMarkedWindow()
         if (name.string().rfind("ID", 0) == 0)
             QVERIFY2(own.count(name), qPrintable(qpath(name)));
     }
+}
+
+void ReadDialogsTest::keysSelectRowsNeverShown_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << int(Qt::ShiftModifier) << 40 << 59;
+    QTest::newRow("Shift+Home") << int(Qt::Key_Home) << int(Qt::ShiftModifier) << 0 << 40;
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << 0 << 59;
+}
+
+// A selection by keys takes rows the list never painted; Read Marked writes
+// every one of them, in list order.
+void ReadDialogsTest::keysSelectRowsNeverShown()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    ReadFixture f;
+    CBWaveView* window = openInArea1(f);
+    QVERIFY(window);
+    QList<int> selected;
+    onDialog<CMessagesDialog>([&](CMessagesDialog& dialog) {
+        QListView* list = dialog.list();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        list->selectionModel()->setCurrentIndex(rowOf(*list, 40), QItemSelectionModel::ClearAndSelect);
+        list->scrollTo(rowOf(*list, 40));
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        selected = selectedRows(*list);
+        click(dialog, CMessagesDialog::kReadMarkedButton);
+    });
+    QVERIFY(window->onCommand(command::kMessagesList));
+
+    QList<int> expected;
+    std::vector<std::uint32_t> offsets;
+    for (int row = first; row <= last; ++row) {
+        expected << row;
+        offsets.push_back(std::uint32_t(row) * kRecord);
+    }
+    QCOMPARE(selected, expected);
+    QCOMPARE(f.mdi.subWindowList().size(), 2);
+    auto* marked = qobject_cast<CBWaveView*>(f.mdi.subWindowList().at(1)->widget());
+    QVERIFY(marked);
+    QCOMPARE(int(marked->document().position().area.total()), last - first + 1);
+    QCOMPARE(readAll(marked->document().listIndexFile()),
+             QByteArray::fromStdString(reading::encodeOffsets(offsets)));
+}
+
+// Type-to-find: the list's own search reads few records, and must find
+// what the item model's plain search finds, for every kind of text.
+void ReadDialogsTest::typingFindsWhatTheBaseSearchFinds()
+{
+    ReadFixture f;
+    CBWaveView* window = openInArea1(f);
+    QVERIFY(window);
+    CMessagesDialog dialog(window->document(), f.services, window);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QListView* list = dialog.list();
+
+    // From Charlie, the only replied line is found around the end.
+    list->selectionModel()->setCurrentIndex(rowOf(*list, 2), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list, '~');
+    QCOMPARE(list->currentIndex().row(), 1);
+
+    const QAbstractItemModel* model = list->model();
+    const QStringList texts = {QStringLiteral("~"),         QStringLiteral("*"),
+                               QStringLiteral(" "),         QStringLiteral("x"),
+                               QStringLiteral("~\t40000"),  QStringLiteral("~\t4000x"),
+                               QStringLiteral(" \t40001\tc"), QStringLiteral("*\t1\tALICE")};
+    const Qt::MatchFlags kinds[] = {Qt::MatchStartsWith | Qt::MatchWrap, Qt::MatchStartsWith,
+                                    Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchWrap,
+                                    Qt::MatchContains | Qt::MatchWrap};
+    int found = 0;
+    for (const QString& text : texts) {
+        for (const int start : {0, 1, 2, 59}) {
+            for (const int hits : {1, -1}) {
+                for (const Qt::MatchFlags flags : kinds) {
+                    const QModelIndex from = rowOf(*list, start);
+                    const QModelIndexList own = model->match(from, Qt::DisplayRole, text, hits, flags);
+                    QCOMPARE(own, model->QAbstractItemModel::match(from, Qt::DisplayRole, text, hits, flags));
+                    found += int(own.size());
+                }
+            }
+        }
+    }
+    // Not a table of misses.
+    QVERIFY(found > 100);
 }
 
 void ReadDialogsTest::exportOfThreeMessagesMatchesTheFixture()
@@ -351,7 +470,7 @@ void ReadDialogsTest::unwritableExportFileIsNamed()
             selectRows(*dialog.list(), {0});
             click(dialog, CMessagesDialog::kExportButton);
             // The selection stays for another try.
-            stayedOpen = dialog.isVisible() && dialog.list()->selectedItems().size() == 1;
+            stayedOpen = dialog.isVisible() && selectedRows(*dialog.list()) == QList<int>{0};
             dialog.reject();
         });
         QVERIFY(window->onCommand(command::kMessagesList));
