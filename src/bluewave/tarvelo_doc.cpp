@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -66,6 +68,32 @@ fs::path folderSetting(const settings::Store& store, const settings::StringKey& 
 fs::path fileInFolder(const fs::path& folder, const std::string& name)
 {
     return platform::findNoCase(folder, name).value_or(platform::joinPath(folder, name));
+}
+
+// The board copy at target already holds head followed by the packet .INF's
+// bytes past the header: so it is whenever a packet is opened again or the
+// board sends the same areas, and a rename over the old copy would cost the
+// file system a write-out of the new one at once.
+bool boardCopyIsCurrent(const fs::path& target, std::string_view head, const docfile::Fd& in,
+                        std::uint64_t size)
+{
+    const docfile::Fd copy = docfile::openRead(target);
+    if (!copy.valid() || docfile::sizeOf(copy) != size || size < head.size())
+        return false;
+    std::array<char, kCopyBlock> ours;
+    std::array<char, kCopyBlock> theirs;
+    if (head.size() > theirs.size() ||
+        docfile::readInto(copy, 0, std::span(theirs.data(), head.size())) != head.size() ||
+        std::string_view(theirs.data(), head.size()) != head)
+        return false;
+    for (std::uint64_t at = head.size(); at < size; at += kCopyBlock) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyBlock, size - at));
+        if (docfile::readInto(in, at, std::span(ours.data(), n)) != n ||
+            docfile::readInto(copy, at, std::span(theirs.data(), n)) != n ||
+            std::memcmp(ours.data(), theirs.data(), n) != 0)
+            return false;
+    }
+    return true;
 }
 
 std::string fileTimeText(const fs::path& file)
@@ -331,15 +359,17 @@ void CTarveloDoc::writeBoardCopy(const fs::path& packetInf)
 {
     const fs::path folder = folderSetting(store_, settings::key::DefaultMailPath);
     const fs::path target = fileInFolder(folder, packetId_ + ".Inf");
+    docfile::Fd in = docfile::openRead(packetInf);
+    const std::uint64_t size = docfile::sizeOf(in);
+    if (in.valid() && boardCopyIsCurrent(target, docfile::textOf(header_.bytes), in, size))
+        return;
     const auto tmpName = platform::uniqueTempName(folder, kBoardCopyTemplate);
     if (!tmpName)
         return;
     const fs::path tmp = folder / *tmpName;
     docfile::Fd out = docfile::createExclusive(tmp);
-    docfile::Fd in = docfile::openRead(packetInf);
     bool ok = out.valid() && in.valid() &&
               docfile::writeAll(out, docfile::textOf(header_.bytes));
-    const std::uint64_t size = docfile::sizeOf(in);
     for (std::uint64_t at = InfHeader::kSize; ok && at < size; at += kCopyBlock) {
         yield_.yield();
         const std::string block = docfile::readAt(in, at, kCopyBlock);

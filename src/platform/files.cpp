@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,35 @@ bool isKind(const fs::file_status& st, EntryKind kind)
     return kind == EntryKind::File ? fs::is_regular_file(st) : fs::is_directory(st);
 }
 
+// Calls visit(name, isKindAsked) for each entry of dir but "." and "..";
+// isKindAsked() tells whether the entry (not a link's target) is of that
+// kind, from the directory entry where the file system gives its type.
+// Plain readdir: these lookups run many times while a packet opens.
+template <typename Visit>
+void forEachEntry(const fs::path& dir, EntryKind kind, Visit visit)
+{
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const auto isKindAsked = [&] {
+            unsigned char type = e->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    return false;
+                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+            }
+            return type == (kind == EntryKind::File ? DT_REG : DT_DIR);
+        };
+        visit(name, isKindAsked);
+    }
+    ::closedir(d);
+}
+
 bool hasKind(const fs::path& path, EntryKind kind)
 {
     std::error_code ec;
@@ -104,16 +134,12 @@ bool matchesDosPattern(std::string_view name, std::string_view pattern)
 std::vector<std::string> findEntries(const fs::path& dir, std::string_view pattern, EntryKind kind)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::string name = entry.path().filename().string();
-        if (!matchesDosPattern(name, pattern))
-            continue;
-        std::error_code stEc;
-        if (isKind(entry.symlink_status(stEc), kind))
-            names.push_back(std::move(name));
-    }
+    if (dir.empty())
+        return names;
+    forEachEntry(dir, kind, [&](std::string_view name, const auto& isKindAsked) {
+        if (matchesDosPattern(name, pattern) && isKindAsked())
+            names.emplace_back(name);
+    });
     std::sort(names.begin(), names.end(), lessForListing);
     return names;
 }
@@ -127,15 +153,10 @@ std::optional<fs::path> findNoCase(const fs::path& dir, std::string_view name, E
         return exact;
 
     std::vector<std::string> matches;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::string entryName = entry.path().filename().string();
-        std::error_code stEc;
-        if (equalNoCase(entryName, name) && isKind(entry.symlink_status(stEc), kind))
-            matches.push_back(std::move(entryName));
-    }
+    forEachEntry(dir, kind, [&](std::string_view entryName, const auto& isKindAsked) {
+        if (equalNoCase(entryName, name) && isKindAsked())
+            matches.emplace_back(entryName);
+    });
     if (matches.empty())
         return std::nullopt;
     std::sort(matches.begin(), matches.end(), lessForListing);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
 #include <system_error>
 
 #include <fcntl.h>
@@ -166,16 +169,68 @@ struct IniText {
 
 enum class LoadResult { Loaded, Missing, Unreadable };
 
+std::int64_t nanoseconds(const timespec& t)
+{
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Another writer changes at least one of these: a rename into place the
+// inode, an edit in place the times (and most often the size).
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           nanoseconds(a.st_mtim) == nanoseconds(b.st_mtim) &&
+           nanoseconds(a.st_ctim) == nanoseconds(b.st_ctim);
+}
+
+// File times come from a clock that moves in ticks (whole seconds, two on
+// FAT), so an edit made in the same tick as the one we read would leave the
+// times as they were. A text is used again only when the file's times lie
+// further back than a tick from when we began to read it. Stamps with
+// sub-millisecond parts come from a file system that keeps fine times; its
+// tick is the kernel's, at most 10 ms.
+bool settledBefore(const struct stat& st, const timespec& readStart)
+{
+    const bool fine = st.st_mtim.tv_nsec % 1'000'000 != 0 && st.st_ctim.tv_nsec % 1'000'000 != 0;
+    const std::int64_t tick = fine ? 50'000'000 : 3'000'000'000;
+    const std::int64_t newest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+    return nanoseconds(readStart) - newest > tick;
+}
+
+} // namespace
+
+struct ProfileFile::Cache {
+    std::mutex lock;
+    IniText text;           // the file as last read (empty when missing)
+    struct stat seen {};    // what fstat showed as it was read
+    bool reusable = false;  // text may stand for the file while it still shows seen
+};
+
+namespace {
+
+// Brings the kept text up to date with the file; called under cache.lock.
 // A file that exists but cannot be read must not be taken for an empty one:
 // the next write would replace every setting the user has.
-LoadResult loadFile(const fs::path& file, IniText& text)
+LoadResult refresh(ProfileFile::Cache& cache, const fs::path& file)
 {
+    timespec readStart {};
+    ::clock_gettime(CLOCK_REALTIME, &readStart);
+    // Opened, not only looked at: a network file system checks a file's
+    // attributes with its server on open, not always on stat.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        cache.reusable = false;
+        cache.text = IniText{};
         return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    }
     struct stat st {};
-    std::string bytes;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && cache.reusable && sameFile(cache.seen, st)) {
+        ::close(fd);
+        return LoadResult::Loaded;
+    }
+    cache.reusable = false;
+    std::string bytes;
     char buf[8192];
     while (ok) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -188,18 +243,14 @@ LoadResult loadFile(const fs::path& file, IniText& text)
         bytes.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
+        cache.text = IniText{};
         return LoadResult::Unreadable;
-    text = IniText::fromBytes(bytes);
+    }
+    cache.text = IniText::fromBytes(bytes);
+    cache.seen = st;
+    cache.reusable = settledBefore(st, readStart);
     return LoadResult::Loaded;
-}
-
-std::optional<IniText> loadForReading(const fs::path& file)
-{
-    IniText text;
-    if (loadFile(file, text) != LoadResult::Loaded)
-        return std::nullopt;
-    return text;
 }
 
 bool hasLineBreakOrNul(std::string_view s)
@@ -245,27 +296,28 @@ bool replaceAtomically(const fs::path& file, std::string_view bytes)
 
 } // namespace
 
-ProfileFile::ProfileFile(fs::path file) : file_(std::move(file)) {}
+ProfileFile::ProfileFile(fs::path file) : file_(std::move(file)), cache_(std::make_shared<Cache>()) {}
 
 std::optional<std::string> ProfileFile::read(std::string_view section, std::string_view key) const
 {
-    const auto text = loadForReading(file_);
-    if (!text)
+    const std::lock_guard hold(cache_->lock);
+    if (refresh(*cache_, file_) != LoadResult::Loaded)
         return std::nullopt;
-    const auto at = text->findKey(section, key);
+    const IniText& text = cache_->text;
+    const auto at = text.findKey(section, key);
     if (!at)
         return std::nullopt;
-    const std::string& line = text->lines[*at];
+    const std::string& line = text.lines[*at];
     return line.substr(parseLine(line).valueAt);
 }
 
 std::vector<std::string> ProfileFile::keys(std::string_view section) const
 {
     std::vector<std::string> names;
-    const auto text = loadForReading(file_);
-    if (!text)
+    const std::lock_guard hold(cache_->lock);
+    if (refresh(*cache_, file_) != LoadResult::Loaded)
         return names;
-    text->forKeysOf(section, [&](std::size_t, const ParsedLine& p) {
+    cache_->text.forKeysOf(section, [&](std::size_t, const ParsedLine& p) {
         const bool seen = std::any_of(names.begin(), names.end(),
                                       [&](const std::string& n) { return equalNoCase(n, p.name); });
         if (!seen)
@@ -279,9 +331,13 @@ bool ProfileFile::write(std::string_view section, std::string_view key, std::str
 {
     if (!validNames(section, key) || hasLineBreakOrNul(value))
         return false;
-    IniText text;
-    if (loadFile(file_, text) == LoadResult::Unreadable)
+    const std::lock_guard hold(cache_->lock);
+    if (refresh(*cache_, file_) == LoadResult::Unreadable)
         return false;
+    // Read again next time: what is on disk after the rename is not known
+    // here (another writer may come between).
+    cache_->reusable = false;
+    IniText text = std::move(cache_->text);
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 
     if (const auto at = text.findKey(section, key)) {
@@ -300,12 +356,14 @@ bool ProfileFile::write(std::string_view section, std::string_view key, std::str
 
 bool ProfileFile::remove(std::string_view section, std::string_view key)
 {
-    IniText text;
-    switch (loadFile(file_, text)) {
+    const std::lock_guard hold(cache_->lock);
+    switch (refresh(*cache_, file_)) {
     case LoadResult::Missing: return true;
     case LoadResult::Unreadable: return false;
     case LoadResult::Loaded: break;
     }
+    cache_->reusable = false;
+    IniText text = std::move(cache_->text);
     std::vector<std::size_t> doomed;
     text.forKeysOf(section, [&](std::size_t i, const ParsedLine& p) {
         if (equalNoCase(p.name, key))

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <unordered_set>
@@ -54,10 +55,17 @@ std::optional<std::string_view> prefixOf(std::string_view templ)
     return prefix;
 }
 
+// Seeded once: a packet's open asks for several names, and each fresh
+// random_device asks the system for entropy again.
 std::uint64_t randomStart()
 {
-    std::random_device rd;
-    return ((static_cast<std::uint64_t>(rd()) << 32) ^ rd()) % kNameSpace;
+    static std::mutex lock;
+    static std::mt19937_64 generator = [] {
+        std::random_device rd;
+        return std::mt19937_64((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+    }();
+    const std::lock_guard hold(lock);
+    return generator() % kNameSpace;
 }
 
 bool isPrivateDirOf(const struct stat& st, uid_t owner)
@@ -128,9 +136,14 @@ std::optional<std::string> uniqueTempNameFrom(const fs::path& dir, std::string_v
     if (!prefix)
         return std::nullopt;
     std::unordered_set<std::string> taken;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        taken.insert(lowerAscii(it->path().filename().string()));
+    if (DIR* d = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string_view name = e->d_name;
+            if (name != "." && name != "..")
+                taken.insert(lowerAscii(std::string(name)));
+        }
+        ::closedir(d);
+    }
     // With n names taken, n + 1 different candidates always hold a free one.
     const std::uint64_t tries = std::min<std::uint64_t>(taken.size() + 1, kNameSpace);
     for (std::uint64_t k = 0; k < tries; ++k) {

@@ -83,6 +83,37 @@ TEST_F(PacketDocument, OpensAZippedBlueWavePacket)
     EXPECT_EQ(view_.hints, std::vector<int>{kHintNewMessage});
 }
 
+TEST_F(PacketDocument, AStaleBoardCopyIsReplacedWhateverDiffers)
+{
+    const fs::path packet = makePacket();
+    const fs::path copyPath = mail_ / "DEMO.Inf";
+    std::string current;
+    {
+        auto doc = open(packet);
+        ASSERT_TRUE(doc);
+        current = testing::readFileBytes(copyPath);
+    }
+    ASSERT_GT(current.size(), InfHeader::kSize + 8);
+    std::string headerByte = current;
+    headerByte[10] = static_cast<char>(headerByte[10] ^ 0x5A);
+    std::string areaByte = current;
+    areaByte[InfHeader::kSize + 8] = static_cast<char>(areaByte[InfHeader::kSize + 8] ^ 0x5A);
+    const std::pair<const char*, std::string> stale[] = {
+        {"a header byte differs", headerByte},
+        {"an area byte differs", areaByte},
+        {"cut after the header", current.substr(0, InfHeader::kSize)},
+        {"longer", current + std::string(80, 'x')},
+    };
+    for (const auto& [what, bytes] : stale) {
+        SCOPED_TRACE(what);
+        testing::writeFileBytes(copyPath, bytes);
+        auto doc = open(packet);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(testing::readFileBytes(copyPath), current);
+    }
+    EXPECT_EQ(fixtureEntries(mail_), (std::vector<std::string>{"DEMO.Inf", packet.filename().string()}));
+}
+
 TEST_F(PacketDocument, WithoutPersonalMailEntersTheFirstAreaWithMessages)
 {
     store_.set(settings::key::DefaultMailPath, (scratch_ / "nomail").string());

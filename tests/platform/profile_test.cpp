@@ -1,7 +1,11 @@
 #include "platform/profile.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,6 +183,104 @@ TEST_F(Profile, WritesThroughALinkedSettingsFile)
     ASSERT_TRUE(ini.write("A", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(tmp.read("dotfiles/TARVELO.INI"), "[A]\nk=2\n");
+}
+
+// Another instance (or another object on the same file) changes the file
+// after this one has read it; the next read must give the new text. Every
+// change keeps the size, so only identity and times tell it apart.
+struct OutsideChange {
+    const char* name;
+    bool settled; // read long enough after the last change for the text to be kept
+    std::function<void(const fs::path&)> change;
+};
+
+void setMtime(const fs::path& file, std::time_t sec, long nsec)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {sec, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// In place, over the old bytes, as an editor that does not rename writes.
+void overwrite(const fs::path& file, std::string_view bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+constexpr std::time_t kOldSec = 1'000'000'000;
+constexpr long kOldNsec = 123'456'789;
+constexpr std::string_view kBefore = "[Settings]\nJumpAreas=1\n";
+constexpr std::string_view kAfter = "[Settings]\nJumpAreas=2\n";
+
+void PrintTo(const OutsideChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileOutsideChange : public Profile, public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(ProfileOutsideChange, IsSeenByTheNextRead)
+{
+    tmp.write("TARVELO.INI", kBefore);
+    setMtime(file, kOldSec, kOldNsec);
+    // A text is kept only for a file whose times lie a clock tick back.
+    if (GetParam().settled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(ini.read("Settings", "JumpAreas"), "1");
+    ASSERT_EQ(ini.keys("Settings"), std::vector<std::string>{"JumpAreas"});
+
+    GetParam().change(file);
+    EXPECT_EQ(ini.read("Settings", "JumpAreas"), "2");
+    EXPECT_EQ(tmp.read("TARVELO.INI"), kAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ProfileOutsideChange,
+    ::testing::Values(
+        OutsideChange{"InPlaceWithANewMtime", true,
+                      [](const fs::path& f) {
+                          overwrite(f, kAfter);
+                          setMtime(f, kOldSec + 1, kOldNsec);
+                      }},
+        OutsideChange{"InPlaceWithTheMtimePutBack", true,
+                      [](const fs::path& f) {
+                          overwrite(f, kAfter);
+                          setMtime(f, kOldSec, kOldNsec);
+                      }},
+        OutsideChange{"InPlaceRightAfterTheRead", false,
+                      [](const fs::path& f) {
+                          overwrite(f, kAfter);
+                          setMtime(f, kOldSec, kOldNsec);
+                      }},
+        OutsideChange{"RenamedOverWithTheSameMtime", true,
+                      [](const fs::path& f) {
+                          const fs::path beside = f.parent_path() / "new.ini";
+                          tarvelo::testing::writeFileBytes(beside, kAfter);
+                          setMtime(beside, kOldSec, kOldNsec);
+                          fs::rename(beside, f);
+                      }},
+        OutsideChange{"WrittenThroughAnotherObject", true,
+                      [](const fs::path& f) {
+                          ASSERT_TRUE(ProfileFile(f).write("Settings", "JumpAreas", "2"));
+                      }}),
+    [](const ::testing::TestParamInfo<OutsideChange>& info) { return std::string(info.param.name); });
+
+TEST_F(Profile, OwnWriteIsSeenByTheNextReadOfACopy)
+{
+    tmp.write("TARVELO.INI", kBefore);
+    setMtime(file, kOldSec, kOldNsec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const ProfileFile copy = ini;
+    ASSERT_EQ(copy.read("Settings", "JumpAreas"), "1");
+    ASSERT_TRUE(ini.write("Settings", "JumpAreas", "2"));
+    EXPECT_EQ(copy.read("Settings", "JumpAreas"), "2");
+    ASSERT_TRUE(ini.remove("Settings", "JumpAreas"));
+    EXPECT_EQ(copy.read("Settings", "JumpAreas"), std::nullopt);
+    fs::remove(file);
+    EXPECT_EQ(copy.read("Settings", "JumpAreas"), std::nullopt);
+    EXPECT_TRUE(copy.keys("Settings").empty());
 }
 
 TEST(ProfileLocation, FollowsXdgConfigHomeElseHome)
