@@ -61,7 +61,7 @@ TEST_F(StartupTest, CommandLinePacketStartsUnpackingUnlessFirstRun)
     const auto standIn = dir.write("bin/unz", "#!/bin/sh\necho ran > \"$2/RAN\"\n");
     std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
     store.set(settings::key::OpenZip, standIn.string() + " %f %d");
-    dir.write("mail/HOME.SU1", std::string("PK\x03\x04 no directory", 20));
+    dir.write("mail/HOME.SU1", std::string("PK\x03\x04") + " no directory");
     const auto mail = dir / "mail";
     const auto temp = dir / "temp";
 
