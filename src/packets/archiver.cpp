@@ -262,12 +262,12 @@ struct ExtractPlan {
     ExtractOutcome outcome; // run is Ran when the archiver may start
     std::vector<std::string> argv;
     std::optional<ZipDirectory> zip;
+    std::string missing; // the program that was not found
 };
 
-// The steps before the start; a program not found is told through tell, or
-// by no one when it is null.
+// The steps before the start, telling nothing.
 ExtractPlan planExtract(std::string_view openTemplate, const fs::path& archive, const fs::path& dir,
-                        const UnpackLimit& limit, platform::Prompter* tell)
+                        const UnpackLimit& limit)
 {
     ExtractPlan plan;
     plan.outcome.limit = limit;
@@ -275,11 +275,8 @@ ExtractPlan planExtract(std::string_view openTemplate, const fs::path& archive, 
         plan.outcome.run = ArchiverRun::Busy;
         return plan;
     }
-    std::string missing;
-    plan.argv = resolvedCommand(openTemplate, absoluteText(dir), absoluteText(archive), missing);
+    plan.argv = resolvedCommand(openTemplate, absoluteText(dir), absoluteText(archive), plan.missing);
     if (plan.argv.empty()) {
-        if (tell)
-            tell->tell(text::cantFind(missing));
         plan.outcome.run = ArchiverRun::NotFound;
         return plan;
     }
@@ -330,7 +327,9 @@ ExtractOutcome extractChecked(std::string_view openTemplate, const fs::path& arc
                               const fs::path& dir, const UnpackLimit& limit,
                               platform::Prompter& prompter, platform::Yield& yield)
 {
-    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit, &prompter);
+    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit);
+    if (plan.outcome.run == ArchiverRun::NotFound)
+        prompter.tell(text::cantFind(plan.missing));
     if (plan.outcome.run != ArchiverRun::Ran)
         return plan.outcome;
     GrowthWatch growth(dir, limit.bytes);
@@ -366,7 +365,7 @@ StartedExtract::~StartedExtract() = default;
 std::unique_ptr<StartedExtract> startExtract(std::string_view openTemplate, const fs::path& archive,
                                              const fs::path& dir, const UnpackLimit& limit)
 {
-    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit, nullptr);
+    ExtractPlan plan = planExtract(openTemplate, archive, dir, limit);
     if (plan.outcome.run != ArchiverRun::Ran)
         return nullptr;
     auto started = std::make_unique<StartedExtract>(std::move(plan.outcome), std::move(plan.zip), dir,
