@@ -1,12 +1,18 @@
 #pragma once
 // Reads pieces of a big file (MESSAGES.DAT) at any offset through a window,
 // so mostly ascending reads cost one system call per window, not per header.
-// Never reads beyond the size the file had when it was opened.
+// On a big file a thread of its own reads the window after the current one
+// while the caller works through it, so the copy out of the page cache
+// overlaps the work. Never reads beyond the size the file had when it was
+// opened.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace tarvelo::qwk {
@@ -30,13 +36,36 @@ public:
     static constexpr std::size_t kMaxView = 16 * 1024;
 
 private:
-    bool fill(std::uint64_t offset);
+    // A window's bytes, with room before them for the end of the window
+    // before it, so a piece across the edge is still one view.
+    struct Buffer {
+        std::vector<std::uint8_t> storage;
+        std::uint8_t* data() { return storage.data() + kMaxView; }
+    };
+    enum class Ahead { None, Reading, Ready };
+
+    bool fill(std::uint64_t offset, std::size_t length);
+    bool takeAhead(std::uint64_t offset, std::size_t length);
+    void readAhead(std::uint64_t from);
+    void waitAhead(std::unique_lock<std::mutex>& lock);
+    void readerLoop(std::stop_token stop);
+    std::size_t readAt(std::uint8_t* into, std::uint64_t offset, std::size_t want) const;
 
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    std::vector<std::uint8_t> window_;
+    Buffer buffers_[2];
+    int current_ = 0;
+    const std::uint8_t* window_ = nullptr;
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
+
+    // the window read ahead, into the buffer that is not current
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    Ahead ahead_ = Ahead::None;
+    std::uint64_t aheadStart_ = 0;
+    std::size_t aheadLength_ = 0;
+    std::jthread reader_; // last: stopped and joined before the rest goes
 };
 
 } // namespace tarvelo::qwk

@@ -52,5 +52,58 @@ TEST(BlockReader, GivesTheFilesBytesAtAnyOffset)
     check(bytes.size(), 128);
 }
 
+// The window read ahead is taken only where it holds what is asked: a walk
+// as a conversion makes it (a header, a look at the text's first bytes, a
+// longer look now and then, across window edges), with jumps forward past
+// the read-ahead and back, on a file big enough to be read ahead and on a
+// small one that is not.
+TEST(BlockReader, ReadAheadGivesTheFilesBytesOnAnyWalk)
+{
+    for (const std::size_t fileSize : {std::size_t{3 * 1024 * 1024 + 77}, std::size_t{300 * 1024}}) {
+        SCOPED_TRACE("file of " + std::to_string(fileSize) + " bytes");
+        testing::TempDir dir;
+        std::string bytes(fileSize, '\0');
+        std::mt19937 random(11);
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        const auto file = dir.write("MESSAGES.DAT", bytes);
+
+        BlockReader reader(file);
+        ASSERT_TRUE(reader.isOpen());
+        const auto expected = [&](std::uint64_t at, std::size_t n) {
+            return at >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(at), n);
+        };
+        std::uint64_t at = 0;
+        int mismatches = 0;
+        for (int step = 0; step < 40000 && mismatches < 5; ++step) {
+            const unsigned pick = random() % 100;
+            if (pick < 80)
+                at += 128 * (1 + random() % 12); // the next header
+            else if (pick < 90)
+                at += random() % (300 * 1024); // past what is read ahead
+            else if (pick < 95)
+                at -= std::min<std::uint64_t>(at, random() % (200 * 1024)); // back
+            else
+                at = random() % bytes.size();
+            if (at >= bytes.size())
+                at = random() % 4096;
+            const std::size_t lengths[] = {128, 9, BlockReader::kMaxView, 1 + random() % BlockReader::kMaxView};
+            const std::size_t n = lengths[random() % 4];
+            std::string got;
+            if (random() % 4 == 0) {
+                std::vector<std::uint8_t> out(n);
+                got.assign(reinterpret_cast<const char*>(out.data()), reader.read(at, out));
+            } else {
+                const auto view = reader.view(at, n);
+                got.assign(reinterpret_cast<const char*>(view.data()), view.size());
+            }
+            if (got != expected(at, n)) {
+                ADD_FAILURE() << "step " << step << ": at " << at << ", " << n << " bytes";
+                ++mismatches;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarvelo::qwk
