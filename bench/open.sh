@@ -3,7 +3,10 @@
 # shown, against MultiMail opening the same packet and against the plain
 # work underneath (tquz unpacking it + one plain walk of its headers), in
 # turn in the same run.
-#   bench/open.sh [--runs N] [--messages N] [--idle SECONDS]
+#   bench/open.sh [--runs N] [--messages N] [--areas K] [--text-times T] [--idle SECONDS]
+# --areas and --text-times make another random packet (forge's options of
+# the same names): `--areas 6 --text-times 3` is one of longer messages, its
+# MESSAGES.DAT about 240 MB.
 # Tarvelo runs as a user starts it (`tarvelo PACKET`, offscreen display,
 # private settings); MultiMail (`mm PACKET`) in a private tmux server with a
 # private HOME, its screen polled every 10 ms until the area list shows.
@@ -15,13 +18,17 @@ set -euo pipefail
 
 runs=5
 messages=100000
+areas=8
+text_times=1
 idle=3
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --messages) messages=$2; shift 2 ;;
+    --areas) areas=$2; shift 2 ;;
+    --text-times) text_times=$2; shift 2 ;;
     --idle) idle=$2; shift 2 ;;
-    *) echo "usage: bench/open.sh [--runs N] [--messages N] [--idle SECONDS]" >&2; exit 2 ;;
+    *) echo "usage: bench/open.sh [--runs N] [--messages N] [--areas K] [--text-times T] [--idle SECONDS]" >&2; exit 2 ;;
   esac
 done
 
@@ -34,9 +41,12 @@ ninja -C "$build" tarvelo_open_bench tquz forge >/dev/null
 bin=$build/bin
 data=$build/bench-data
 mkdir -p "$data"
-packet=$data/qwk-$messages.zip
+# the rows' name: the message count, and the other options where not the defaults
+label=$messages
+((areas == 8 && text_times == 1)) || label=$messages-${areas}a-${text_times}x
+packet=$data/qwk-$label.zip
 if [[ ! -f $packet ]]; then
-  "$bin/forge" --random "$messages" --kind qwk -o "$packet.part"
+  "$bin/forge" --random "$messages" --kind qwk --areas "$areas" --text-times "$text_times" -o "$packet.part"
   mv "$packet.part" "$packet"
 fi
 
@@ -164,27 +174,27 @@ t_med=$(cut -d' ' -f1 "$work/rows" | median)
 ref_med=$(cut -d' ' -f2 "$work/rows" | median)
 mm_med=$(cut -d' ' -f3 "$work/rows" | median)
 printf '\n%-26s %10s %12s %8s %8s\n' benchmark tarvelo_ms reference_ms ratio target
-printf '%-26s %10s %12s %8.2f %8s\n' "open_vs_unpack_headers/$messages" "$t_med" "$ref_med" \
+printf '%-26s %10s %12s %8.2f %8s\n' "open_vs_unpack_headers/$label" "$t_med" "$ref_med" \
   "$(awk -v a="$t_med" -v b="$ref_med" 'BEGIN { print a / b }')" "1.5"
 if ((have_mm)); then
-  printf '%-26s %10s %12s %8.2f %8s\n' "open_vs_multimail/$messages" "$t_med" "$mm_med" \
+  printf '%-26s %10s %12s %8.2f %8s\n' "open_vs_multimail/$label" "$t_med" "$mm_med" \
     "$(awk -v a="$t_med" -v b="$mm_med" 'BEGIN { print a / b }')" "0.2"
 fi
 
 tarvelo_open "$idle" >/dev/null
 idle_kib=$(awk '$1 == "idle_rss_kib" { print $2 }' "$work/open.out")
 peak_kib=$(awk '$1 == "peak_rss_kib" { print $2 }' "$work/open.out")
-printf '%-26s %10s %12s %8s %8s\n' "idle_rss_mib/$messages" "$((idle_kib / 1024))" "-" "-" "80"
-printf '%-26s %10s %12s %8s %8s\n' "peak_rss_mib/$messages" "$((peak_kib / 1024))" "-" "-" "-"
+printf '%-26s %10s %12s %8s %8s\n' "idle_rss_mib/$label" "$((idle_kib / 1024))" "-" "-" "80"
+printf '%-26s %10s %12s %8s %8s\n' "peak_rss_mib/$label" "$((peak_kib / 1024))" "-" "-" "-"
 echo "(medians of $runs runs; reference = tquz unpack + plain header walk; MultiMail until its area list shows)"
 if [[ -n ${TARVELO_BENCH_ROWS:-} ]]; then
   {
-    awk -v n="open_vs_unpack_headers/$messages" -v a="$t_med" -v b="$ref_med" \
+    awk -v n="open_vs_unpack_headers/$label" -v a="$t_med" -v b="$ref_med" \
       'BEGIN { printf "%s %s %s %.2f 1.5 ms\n", n, a, b, a / b }'
     if ((have_mm)); then
-      awk -v n="open_vs_multimail/$messages" -v a="$t_med" -v b="$mm_med" \
+      awk -v n="open_vs_multimail/$label" -v a="$t_med" -v b="$mm_med" \
         'BEGIN { printf "%s %s %s %.2f 0.2 ms\n", n, a, b, a / b }'
     fi
-    echo "idle_rss/$messages $((idle_kib / 1024)) - - 80 MiB"
+    echo "idle_rss/$label $((idle_kib / 1024)) - - 80 MiB"
   } >>"$TARVELO_BENCH_ROWS"
 fi

@@ -104,6 +104,8 @@ if [[ $smoke == 0 ]]; then
   "$here/lists.sh"
   if [[ $open == 1 ]]; then
     "$here/open.sh" --runs "$runs"
+    # the same count of longer messages: a packet of the size boards send (MESSAGES.DAT about 240 MB)
+    "$here/open.sh" --runs "$runs" --areas 6 --text-times 3
   fi
 fi
 

@@ -152,30 +152,41 @@ TEST(RandomPackets, BlueWaveFilesHoldEveryMessage)
     EXPECT_EQ(forge_test::u32(fti, last + 170) + forge_test::u32(fti, last + 174), dat.size());
 }
 
+// Also with texts made longer: every header's block count still walks to
+// the end of the file, and the texts are about that many times as long.
 TEST(RandomPackets, QwkIndexesCoverEveryMessage)
 {
-    RandomOptions o;
-    o.kind = Kind::Qwk;
-    o.count = 777;
-    o.areas = 3;
-    const forge_test::ScratchDir dir;
-    writeRandomUnpacked(o, dir.path());
-    std::size_t records = 0;
-    for (const char* ndx : {"001.NDX", "002.NDX", "003.NDX"})
-        records += readFile(dir.path() / ndx).size() / 5;
-    EXPECT_EQ(records, 777u);
-    // Walking the headers' block counts ends exactly at the end of the file.
-    const std::string dat = readFile(dir.path() / "MESSAGES.DAT");
-    std::size_t at = 128;
-    std::size_t messages = 0;
-    while (at < dat.size()) {
-        const unsigned blocks = static_cast<unsigned>(std::stoul(dat.substr(at + 116, 6)));
-        ASSERT_GE(blocks, 2u);
-        at += blocks * 128;
-        ++messages;
+    std::size_t plainSize = 0;
+    for (const unsigned textTimes : {1u, 3u}) {
+        SCOPED_TRACE("texts " + std::to_string(textTimes) + " times as long");
+        RandomOptions o;
+        o.kind = Kind::Qwk;
+        o.count = 777;
+        o.areas = 3;
+        o.textTimes = textTimes;
+        const forge_test::ScratchDir dir;
+        writeRandomUnpacked(o, dir.path());
+        std::size_t records = 0;
+        for (const char* ndx : {"001.NDX", "002.NDX", "003.NDX"})
+            records += readFile(dir.path() / ndx).size() / 5;
+        EXPECT_EQ(records, 777u);
+        // Walking the headers' block counts ends exactly at the end of the file.
+        const std::string dat = readFile(dir.path() / "MESSAGES.DAT");
+        std::size_t at = 128;
+        std::size_t messages = 0;
+        while (at < dat.size()) {
+            const unsigned blocks = static_cast<unsigned>(std::stoul(dat.substr(at + 116, 6)));
+            ASSERT_GE(blocks, 2u);
+            at += blocks * 128;
+            ++messages;
+        }
+        EXPECT_EQ(at, dat.size());
+        EXPECT_EQ(messages, 777u);
+        if (textTimes == 1)
+            plainSize = dat.size();
+        else
+            EXPECT_GT(dat.size(), plainSize * 5 / 2);
     }
-    EXPECT_EQ(at, dat.size());
-    EXPECT_EQ(messages, 777u);
 }
 
 } // namespace

@@ -175,6 +175,7 @@ struct RandomOptions {
     std::uint64_t count = 1000;
     std::uint64_t variant = 1;
     unsigned areas = 8;
+    unsigned textTimes = 1; // lines of each text, times this
     NameCase names = NameCase::Upper;
 };
 

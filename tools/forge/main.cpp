@@ -30,6 +30,7 @@ Options:
                        options give the same bytes
       --variant V      which random packet: same V, same bytes (default 1)
       --kind KIND      bluewave or qwk, for --random (default bluewave)
+      --text-times T   texts of --random T times as long (default 1)
       --areas K        areas of --random (default 8; a Blue Wave area holds
                        65535 messages at most)
   -h, --help           this text
@@ -79,6 +80,8 @@ std::optional<Options> parseArguments(int argc, char** argv)
             o.randomOptions.variant = count(arg, value());
         else if (arg == "--areas")
             o.randomOptions.areas = static_cast<unsigned>(count(arg, value()));
+        else if (arg == "--text-times")
+            o.randomOptions.textTimes = static_cast<unsigned>(count(arg, value()));
         else if (arg == "--kind") {
             const std::string_view kind = value();
             if (kind != "bluewave" && kind != "qwk")

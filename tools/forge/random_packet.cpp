@@ -147,7 +147,8 @@ private:
         // index rebuild, so only Blue Wave gets empty texts.
         if (options_.kind == Kind::BlueWave && rng.chance(2))
             return {};
-        const std::size_t lines = rng.chance(5) ? 60 + rng.below(140) : 1 + rng.below(25);
+        const std::size_t lines =
+            (rng.chance(5) ? 60 + rng.below(140) : 1 + rng.below(25)) * std::max(1u, options_.textTimes);
         std::string out;
         if (reply)
             out += " > " + sentence(rng, 8) + "\n\n";
