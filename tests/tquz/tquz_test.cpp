@@ -1,3 +1,4 @@
+#include "central_directory.h"
 #include "forge.h"
 #include "tquz_support.h"
 
@@ -394,6 +395,63 @@ TEST_F(TquzTest, AddingOneFileReplacesEntryOfSameDosNameAndKeepsOthers)
     EXPECT_EQ(readFile(root_ / "ex" / "reply.msg"), "new reply");
     EXPECT_EQ(readFile(root_ / "ex" / "KEEP.DAT"), readFile(root_ / "old" / "KEEP.DAT"));
     EXPECT_EQ(mtimeOf(root_ / "ex" / "KEEP.DAT"), kOldTime);
+}
+
+// An entry's bytes in a zip as they stand: local header, data, descriptor.
+std::string rawEntryBytes(const fs::path& zip, const std::string& name)
+{
+    const std::string bytes = readFile(zip);
+    const int fd = open(zip.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto places = tquz::readCentralDirectory(fd, bytes.size());
+    std::string raw;
+    for (const auto& place : places.value_or(std::vector<tquz::ZipEntryPlace>{}))
+        if (place.name == name)
+            if (const auto end = tquz::entryEnd(fd, bytes.size(), place))
+                raw = bytes.substr(place.localHeaderOffset, *end - place.localHeaderOffset);
+    close(fd);
+    return raw;
+}
+
+// Kept entries are copied as they stand, not inflated and deflated again:
+// from Info-ZIP's archives and from tquz's own (whose entries end in data
+// descriptors). An archive with bytes before it (a self-extractor's stub) is
+// packed whole all the same, through libarchive.
+TEST_F(TquzTest, KeptEntriesAreCopiedAsTheyStand)
+{
+    writeFile(root_ / "old" / "KEEP.DAT", binaryBytes(20000, 4));
+    writeFile(root_ / "old" / "REPLY.MSG", "old reply");
+    setMtime(root_ / "old" / "KEEP.DAT", kOldTime);
+    writeFile(root_ / "new" / "REPLY.MSG", "new reply");
+    writeFile(root_ / "new" / "MORE.TXT", "more");
+    const fs::path infoZip = root_ / "INFOZIP.ZIP";
+    ASSERT_EQ(run({"zip", "-q", "-j", infoZip.string(), (root_ / "old" / "KEEP.DAT").string(),
+                   (root_ / "old" / "REPLY.MSG").string()})
+                  .status,
+              0);
+    const fs::path own = root_ / "OWN.ZIP";
+    ASSERT_EQ(tquz(own.string(), (root_ / "old" / "*.*").string(), "-c").status, 0);
+    const fs::path stub = root_ / "STUB.ZIP";
+    writeFile(stub, "MZ a self-extractor's stub\n" + readFile(infoZip));
+
+    for (const auto& [zip, copiedAsTheyStand] : {std::pair{infoZip, true}, {own, true}, {stub, false}}) {
+        SCOPED_TRACE(zip.filename().string());
+        const std::string keptBefore = rawEntryBytes(zip, "KEEP.DAT");
+        ASSERT_EQ(keptBefore.empty(), !copiedAsTheyStand);
+
+        const RunResult result = tquz(zip.string(), (root_ / "new" / "*.*").string(), "-c");
+        ASSERT_EQ(result.status, 0) << result.err;
+
+        EXPECT_EQ(run({"unzip", "-t", "-q", zip.string()}).status, 0);
+        EXPECT_EQ(zipNames(zip), (std::set<std::string>{"KEEP.DAT", "REPLY.MSG", "MORE.TXT"}));
+        const fs::path out = root_ / ("ex-" + zip.stem().string());
+        ASSERT_EQ(run({"unzip", "-q", zip.string(), "-d", out.string()}).status, 0);
+        EXPECT_EQ(readTree(out), (std::map<std::string, std::string>{{"KEEP.DAT", readFile(root_ / "old" / "KEEP.DAT")},
+                                                                     {"REPLY.MSG", "new reply"},
+                                                                     {"MORE.TXT", "more"}}));
+        EXPECT_EQ(mtimeOf(out / "KEEP.DAT"), kOldTime);
+        if (copiedAsTheyStand)
+            EXPECT_EQ(rawEntryBytes(zip, "KEEP.DAT"), keptBefore);
+    }
 }
 
 struct UnsafeEntry {

@@ -196,7 +196,7 @@ bool descriptorAgrees(int fd, uint64_t fileSize, const ZipEntryPlace& place, uin
 
 }  // namespace
 
-std::optional<std::vector<ZipEntryPlace>> readCentralDirectory(int fd, uint64_t fileSize)
+std::optional<ZipDirectory> readZipDirectory(int fd, uint64_t fileSize)
 {
     const auto end = findEndRecord(fd, fileSize);
     if (!end)
@@ -205,18 +205,46 @@ std::optional<std::vector<ZipEntryPlace>> readCentralDirectory(int fd, uint64_t 
     if (!readExactly(fd, end->directoryStart, bytes))
         return std::nullopt;
     const LeBytes directory(bytes);
-    std::vector<ZipEntryPlace> places;
-    places.reserve(end->entries);
+    ZipDirectory read;
+    read.start = end->directoryStart;
+    read.places.reserve(end->entries);
+    read.records.reserve(end->entries);
     size_t at = 0;
     for (uint16_t i = 0; i < end->entries; ++i) {
+        const size_t recordStart = at;
         auto place = parseDirectoryHeader(directory, at);
         if (!place || place->localHeaderOffset >= end->directoryStart)
             return std::nullopt;
-        places.push_back(std::move(*place));
+        read.places.push_back(std::move(*place));
+        read.records.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(recordStart),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at));
     }
     if (at != bytes.size())
         return std::nullopt;
-    return places;
+    return read;
+}
+
+std::optional<std::vector<ZipEntryPlace>> readCentralDirectory(int fd, uint64_t fileSize)
+{
+    auto directory = readZipDirectory(fd, fileSize);
+    if (!directory)
+        return std::nullopt;
+    return std::move(directory->places);
+}
+
+std::optional<uint64_t> entryEnd(int fd, uint64_t fileSize, const ZipEntryPlace& place)
+{
+    const auto data = entryDataOffset(fd, fileSize, place);
+    if (!data)
+        return std::nullopt;
+    const uint64_t dataEnd = *data + place.compressedSize;
+    if (!(place.flags & kZipFlagDataDescriptor))
+        return dataEnd;
+    // entryDataOffset has found the descriptor there, with or without its signature
+    std::array<unsigned char, 4> signature{};
+    const bool signedRecord = dataEnd + signature.size() <= fileSize && readExactly(fd, dataEnd, signature) &&
+                              LeBytes(signature).u32(0) == descriptor::kSignature;
+    return dataEnd + (signedRecord ? descriptor::kSignedSize : descriptor::kSize);
 }
 
 std::optional<uint64_t> entryDataOffset(int fd, uint64_t fileSize, const ZipEntryPlace& place)

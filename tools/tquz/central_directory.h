@@ -28,6 +28,19 @@ struct ZipEntryPlace {
 // archive, a damaged directory): libarchive reads those.
 std::optional<std::vector<ZipEntryPlace>> readCentralDirectory(int fd, uint64_t fileSize);
 
+// The same directory with each entry's record byte for byte, for copying
+// entries as they are into another zip.
+struct ZipDirectory {
+    std::vector<ZipEntryPlace> places;
+    std::vector<std::string> records;  // the central directory record of places[i]
+    uint64_t start = 0;                // where the directory begins: the entries end there
+};
+std::optional<ZipDirectory> readZipDirectory(int fd, uint64_t fileSize);
+
+// Where the entry's bytes end (local header, data, data descriptor), after
+// the same checks as entryDataOffset.
+std::optional<uint64_t> entryEnd(int fd, uint64_t fileSize, const ZipEntryPlace& place);
+
 // Where the entry's data starts, from its local header; nothing when the local
 // header is missing or does not agree with the central directory, or the data
 // and its descriptor do not fit in the file.

@@ -1,5 +1,6 @@
 #include "pack.h"
 
+#include "central_directory.h"
 #include "disk_io.h"
 #include "entry_rules.h"
 #include "failure.h"
@@ -252,6 +253,153 @@ WriteHandle openZipWriter(int& fd, const std::string& archivePath)
     return writer;
 }
 
+// --- Kept entries copied as they are -------------------------------------------
+// Re-deflating every kept entry to put one small file back into a big packet
+// took seconds; an entry's bytes (local header, data, descriptor) copied as
+// they stand need only their directory record's offset changed.
+
+// One entry's bytes in a zip, and its directory record.
+struct RawEntry {
+    uint64_t at = 0;
+    uint64_t length = 0;
+    std::string record;
+};
+
+constexpr size_t kRecordLocalHeader = 42;  // offset of the local header field in a directory record
+constexpr uint32_t kEndSignature = 0x06054b50;
+
+uint64_t fileSizeOf(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Every entry of a plain zip (no zip64, nothing before it, entries that do
+// not overlap), in directory order; nothing where it is anything else.
+std::optional<std::vector<std::pair<std::string, RawEntry>>> rawEntries(int fd)
+{
+    const uint64_t size = fileSizeOf(fd);
+    auto directory = readZipDirectory(fd, size);
+    if (!directory)
+        return std::nullopt;
+    std::vector<std::pair<std::string, RawEntry>> entries;
+    for (size_t i = 0; i < directory->places.size(); ++i) {
+        const ZipEntryPlace& place = directory->places[i];
+        const auto end = entryEnd(fd, size, place);
+        if (!end || *end > directory->start)
+            return std::nullopt;
+        entries.push_back({place.name, {place.localHeaderOffset, *end - place.localHeaderOffset,
+                                        std::move(directory->records[i])}});
+    }
+    std::vector<const RawEntry*> byPlace;
+    for (const auto& [name, entry] : entries)
+        byPlace.push_back(&entry);
+    std::ranges::sort(byPlace, {}, &RawEntry::at);
+    for (size_t i = 1; i < byPlace.size(); ++i)
+        if (byPlace[i - 1]->at + byPlace[i - 1]->length > byPlace[i]->at)
+            return std::nullopt;
+    return entries;
+}
+
+void putLe(std::string& bytes, size_t at, uint64_t value, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void appendLe(std::string& bytes, uint64_t value, size_t width)
+{
+    bytes.append(width, '\0');
+    putLe(bytes, bytes.size() - width, value, width);
+}
+
+void copyRange(int from, uint64_t at, uint64_t length, int to, const std::string& archivePath)
+{
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
+    while (length > 0) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(length, buffer.size()));
+        const ssize_t got = pread(from, buffer.data(), want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failErrno(archivePath, msg::kCannotReadArchive, errno);
+        if (got == 0)
+            fail(archivePath, msg::kCannotReadArchive, "unexpected end of file");
+        if (const int err = writeAll(to, buffer.data(), static_cast<size_t>(got)))
+            failErrno(archivePath, msg::kCannotWriteArchive, err);
+        at += static_cast<uint64_t>(got);
+        length -= static_cast<uint64_t>(got);
+    }
+}
+
+// Writes the kept entries of the old archive as they are and then the new
+// files, deflated by libarchive into a zip of their own and copied over the
+// same way. False, with nothing written, where the old archive is not a plain
+// zip or the result would need zip64: the caller then does it all through
+// libarchive.
+bool packKeepingEntriesAsTheyAre(const std::string& archivePath, const std::vector<Source>& sources, int out)
+{
+    const FileDescriptor old(open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (old.get() < 0)
+        return false;
+    auto oldEntries = rawEntries(old.get());
+    if (!oldEntries)
+        return false;
+
+    TemporaryArchive added(archivePath);
+    {
+        int fd = added.fd();
+        WriteHandle writer = openZipWriter(fd, archivePath);
+        for (const Source& source : sources)
+            addSource(source, writer.get(), archivePath);
+        if (archive_write_close(writer.get()) != ARCHIVE_OK)
+            fail(archivePath, msg::kCannotWriteArchive, archiveError(writer.get()));
+    }
+    auto addedEntries = rawEntries(added.fd());
+    if (!addedEntries)
+        return false;
+
+    struct Piece {
+        int from;
+        RawEntry* entry;
+    };
+    std::vector<Piece> pieces;
+    for (auto& [name, entry] : *oldEntries)
+        if (!isReplaced(name, sources))
+            pieces.push_back({old.get(), &entry});
+    for (auto& [name, entry] : *addedEntries)
+        pieces.push_back({added.fd(), &entry});
+    uint64_t entriesSize = 0;
+    uint64_t directorySize = 0;
+    for (const Piece& piece : pieces) {
+        entriesSize += piece.entry->length;
+        directorySize += piece.entry->record.size();
+    }
+    constexpr uint64_t kLargestPlain = 0xFFFFFFFE;
+    if (pieces.size() >= 0xFFFF || entriesSize > kLargestPlain || directorySize > kLargestPlain - entriesSize)
+        return false;
+
+    std::string directory;
+    uint64_t at = 0;
+    for (const Piece& piece : pieces) {
+        copyRange(piece.from, piece.entry->at, piece.entry->length, out, archivePath);
+        putLe(piece.entry->record, kRecordLocalHeader, at, 4);
+        directory += piece.entry->record;
+        at += piece.entry->length;
+    }
+    appendLe(directory, kEndSignature, 4);
+    appendLe(directory, 0, 2);  // this disk
+    appendLe(directory, 0, 2);  // the directory's disk
+    appendLe(directory, pieces.size(), 2);
+    appendLe(directory, pieces.size(), 2);
+    appendLe(directory, directorySize, 4);
+    appendLe(directory, at, 4);
+    appendLe(directory, 0, 2);  // no comment
+    if (const int err = writeAll(out, directory.data(), directory.size()))
+        failErrno(archivePath, msg::kCannotWriteArchive, err);
+    return true;
+}
+
 mode_t newArchiveMode(const std::optional<struct stat>& oldArchive)
 {
     if (oldArchive)
@@ -269,6 +417,10 @@ void addToArchive(const std::string& archivePath, const std::string& files)
     const auto sources = collectSources(files, oldArchive);
 
     TemporaryArchive temporary(archivePath);
+    if (oldArchive && packKeepingEntriesAsTheyAre(archivePath, sources, temporary.fd())) {
+        temporary.commit(archivePath, newArchiveMode(oldArchive));
+        return;
+    }
     int fd = temporary.fd();
     WriteHandle writer = openZipWriter(fd, archivePath);
     if (oldArchive)
