@@ -12,24 +12,34 @@
 namespace tarvelo::qwk {
 namespace {
 
+std::string randomBytes(std::size_t size, std::mt19937& random)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// The file's bytes from at, as many as there are up to n.
+std::string slice(const std::string& bytes, std::uint64_t at, std::size_t n)
+{
+    return at >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(at), n);
+}
+
 // Every read and view gives the file's own bytes: ascending as a conversion
 // walks, across the edges of the reader's window, backwards, and at the end
 // of the file (where fewer bytes are given).
 TEST(BlockReader, GivesTheFilesBytesAtAnyOffset)
 {
     testing::TempDir dir;
-    std::string bytes(5 * 1024 * 1024 + 123, '\0');
     std::mt19937 random(7);
-    for (char& c : bytes)
-        c = static_cast<char>(random());
+    const std::string bytes = randomBytes(5 * 1024 * 1024 + 123, random);
     const auto file = dir.write("MESSAGES.DAT", bytes);
 
     BlockReader reader(file);
     ASSERT_TRUE(reader.isOpen());
     ASSERT_EQ(reader.size(), bytes.size());
-    const auto expected = [&](std::uint64_t at, std::size_t n) {
-        return at >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(at), n);
-    };
+    const auto expected = [&](std::uint64_t at, std::size_t n) { return slice(bytes, at, n); };
     const auto check = [&](std::uint64_t at, std::size_t n) {
         SCOPED_TRACE("at " + std::to_string(at) + ", " + std::to_string(n) + " bytes");
         const auto view = reader.view(at, n);
@@ -62,17 +72,13 @@ TEST(BlockReader, ReadAheadGivesTheFilesBytesOnAnyWalk)
     for (const std::size_t fileSize : {std::size_t{3 * 1024 * 1024 + 77}, std::size_t{300 * 1024}}) {
         SCOPED_TRACE("file of " + std::to_string(fileSize) + " bytes");
         testing::TempDir dir;
-        std::string bytes(fileSize, '\0');
         std::mt19937 random(11);
-        for (char& c : bytes)
-            c = static_cast<char>(random());
+        const std::string bytes = randomBytes(fileSize, random);
         const auto file = dir.write("MESSAGES.DAT", bytes);
 
         BlockReader reader(file);
         ASSERT_TRUE(reader.isOpen());
-        const auto expected = [&](std::uint64_t at, std::size_t n) {
-            return at >= bytes.size() ? std::string() : bytes.substr(static_cast<std::size_t>(at), n);
-        };
+        const auto expected = [&](std::uint64_t at, std::size_t n) { return slice(bytes, at, n); };
         std::uint64_t at = 0;
         int mismatches = 0;
         for (int step = 0; step < 40000 && mismatches < 5; ++step) {
