@@ -105,16 +105,14 @@ bool BlockReader::takeAhead(std::uint64_t offset, std::size_t length)
     std::unique_lock lock(mutex_);
     if (ahead_ == Ahead::None)
         return false;
-    const std::uint64_t end = windowStart_ + windowLength_;
-    if (aheadStart_ != end || offset < windowStart_ || offset + kMaxView < end) {
-        waitAhead(lock); // its buffer is about to be written
-        ahead_ = Ahead::None;
-        return false;
-    }
+    // taken or not, its buffer is the caller's again once the read is done
     waitAhead(lock);
     ahead_ = Ahead::None;
+    const std::uint64_t end = windowStart_ + windowLength_;
     const std::uint64_t aheadEnd = aheadStart_ + aheadLength_;
-    if (aheadLength_ == 0 || offset >= aheadEnd || (offset + length > aheadEnd && aheadEnd < size_))
+    const bool carriedFits = offset >= windowStart_ && offset + kMaxView >= end;
+    if (aheadStart_ != end || !carriedFits || aheadLength_ == 0 || offset >= aheadEnd ||
+        (offset + length > aheadEnd && aheadEnd < size_))
         return false;
     lock.unlock();
 

@@ -404,10 +404,11 @@ std::string rawEntryBytes(const fs::path& zip, const std::string& name)
     const int fd = open(zip.c_str(), O_RDONLY | O_CLOEXEC);
     const auto places = tquz::readCentralDirectory(fd, bytes.size());
     std::string raw;
-    for (const auto& place : places.value_or(std::vector<tquz::ZipEntryPlace>{}))
-        if (place.name == name)
-            if (const auto end = tquz::entryEnd(fd, bytes.size(), place))
-                raw = bytes.substr(place.localHeaderOffset, *end - place.localHeaderOffset);
+    for (const auto& place : places.value_or(std::vector<tquz::ZipEntryPlace>{})) {
+        const auto end = place.name == name ? tquz::entryEnd(fd, bytes.size(), place) : std::nullopt;
+        if (end)
+            raw = bytes.substr(place.localHeaderOffset, *end - place.localHeaderOffset);
+    }
     close(fd);
     return raw;
 }
@@ -449,8 +450,9 @@ TEST_F(TquzTest, KeptEntriesAreCopiedAsTheyStand)
                                                                      {"REPLY.MSG", "new reply"},
                                                                      {"MORE.TXT", "more"}}));
         EXPECT_EQ(mtimeOf(out / "KEEP.DAT"), kOldTime);
-        if (copiedAsTheyStand)
+        if (copiedAsTheyStand) {
             EXPECT_EQ(rawEntryBytes(zip, "KEEP.DAT"), keptBefore);
+        }
     }
 }
 

@@ -194,7 +194,30 @@ bool descriptorAgrees(int fd, uint64_t fileSize, const ZipEntryPlace& place, uin
     return agrees(signedRecord ? 4 : 0);
 }
 
+void putLe(std::string& bytes, size_t at, uint32_t value, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
+
+void setLocalHeaderOffset(std::string& record, uint32_t offset)
+{
+    putLe(record, directory_header::kLocalHeader, offset, 4);
+}
+
+std::string endRecord(uint16_t entries, uint32_t directorySize, uint32_t directoryStart)
+{
+    using namespace end_record;
+    std::string record(kSize, '\0');  // disks 0, no comment
+    putLe(record, 0, kSignature, 4);
+    putLe(record, kEntriesHere, entries, 2);
+    putLe(record, kEntries, entries, 2);
+    putLe(record, kDirectorySize, directorySize, 4);
+    putLe(record, kDirectoryStart, directoryStart, 4);
+    return record;
+}
 
 std::optional<ZipDirectory> readZipDirectory(int fd, uint64_t fileSize)
 {

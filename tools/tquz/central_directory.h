@@ -41,6 +41,12 @@ std::optional<ZipDirectory> readZipDirectory(int fd, uint64_t fileSize);
 // the same checks as entryDataOffset.
 std::optional<uint64_t> entryEnd(int fd, uint64_t fileSize, const ZipEntryPlace& place);
 
+// A directory record copied into another zip names where its entry now is.
+void setLocalHeaderOffset(std::string& record, uint32_t offset);
+
+// The end record of a plain single-part zip without a comment.
+std::string endRecord(uint16_t entries, uint32_t directorySize, uint32_t directoryStart);
+
 // Where the entry's data starts, from its local header; nothing when the local
 // header is missing or does not agree with the central directory, or the data
 // and its descriptor do not fit in the file.

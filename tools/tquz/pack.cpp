@@ -161,7 +161,8 @@ void copyEntryData(archive* reader, archive* writer, const std::string& archiveP
     }
 }
 
-// libarchive cannot copy compressed data as is, so kept entries are re-deflated.
+// For an old archive that is no plain zip: libarchive cannot copy compressed
+// data as is, so kept entries are deflated again.
 void copyKeptEntries(const std::string& archivePath, const std::vector<Source>& sources, archive* writer)
 {
     ReadHandle reader(archive_read_new());
@@ -230,6 +231,14 @@ void addSource(const Source& source, archive* writer, const std::string& archive
         fail(archivePath, msg::kCannotWriteArchive, archiveError(writer));
 }
 
+void addSourcesAndClose(const std::vector<Source>& sources, archive* writer, const std::string& archivePath)
+{
+    for (const Source& source : sources)
+        addSource(source, writer, archivePath);
+    if (archive_write_close(writer) != ARCHIVE_OK)
+        fail(archivePath, msg::kCannotWriteArchive, archiveError(writer));
+}
+
 // libarchive's own fd output words every failed write as "Write error"; this one
 // keeps the real error for the message and goes through the disk seam.
 la_ssize_t writeToOutput(archive* writer, void* clientData, const void* data, size_t size)
@@ -265,9 +274,6 @@ struct RawEntry {
     std::string record;
 };
 
-constexpr size_t kRecordLocalHeader = 42;  // offset of the local header field in a directory record
-constexpr uint32_t kEndSignature = 0x06054b50;
-
 uint64_t fileSizeOf(int fd)
 {
     struct stat st {};
@@ -299,18 +305,6 @@ std::optional<std::vector<std::pair<std::string, RawEntry>>> rawEntries(int fd)
         if (byPlace[i - 1]->at + byPlace[i - 1]->length > byPlace[i]->at)
             return std::nullopt;
     return entries;
-}
-
-void putLe(std::string& bytes, size_t at, uint64_t value, size_t width)
-{
-    for (size_t i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void appendLe(std::string& bytes, uint64_t value, size_t width)
-{
-    bytes.append(width, '\0');
-    putLe(bytes, bytes.size() - width, value, width);
 }
 
 void copyRange(int from, uint64_t at, uint64_t length, int to, const std::string& archivePath)
@@ -350,10 +344,7 @@ bool packKeepingEntriesAsTheyAre(const std::string& archivePath, const std::vect
     {
         int fd = added.fd();
         WriteHandle writer = openZipWriter(fd, archivePath);
-        for (const Source& source : sources)
-            addSource(source, writer.get(), archivePath);
-        if (archive_write_close(writer.get()) != ARCHIVE_OK)
-            fail(archivePath, msg::kCannotWriteArchive, archiveError(writer.get()));
+        addSourcesAndClose(sources, writer.get(), archivePath);
     }
     auto addedEntries = rawEntries(added.fd());
     if (!addedEntries)
@@ -383,18 +374,12 @@ bool packKeepingEntriesAsTheyAre(const std::string& archivePath, const std::vect
     uint64_t at = 0;
     for (const Piece& piece : pieces) {
         copyRange(piece.from, piece.entry->at, piece.entry->length, out, archivePath);
-        putLe(piece.entry->record, kRecordLocalHeader, at, 4);
+        setLocalHeaderOffset(piece.entry->record, static_cast<uint32_t>(at));
         directory += piece.entry->record;
         at += piece.entry->length;
     }
-    appendLe(directory, kEndSignature, 4);
-    appendLe(directory, 0, 2);  // this disk
-    appendLe(directory, 0, 2);  // the directory's disk
-    appendLe(directory, pieces.size(), 2);
-    appendLe(directory, pieces.size(), 2);
-    appendLe(directory, directorySize, 4);
-    appendLe(directory, at, 4);
-    appendLe(directory, 0, 2);  // no comment
+    directory += endRecord(static_cast<uint16_t>(pieces.size()), static_cast<uint32_t>(directorySize),
+                           static_cast<uint32_t>(at));
     if (const int err = writeAll(out, directory.data(), directory.size()))
         failErrno(archivePath, msg::kCannotWriteArchive, err);
     return true;
@@ -425,10 +410,7 @@ void addToArchive(const std::string& archivePath, const std::string& files)
     WriteHandle writer = openZipWriter(fd, archivePath);
     if (oldArchive)
         copyKeptEntries(archivePath, sources, writer.get());
-    for (const Source& source : sources)
-        addSource(source, writer.get(), archivePath);
-    if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        fail(archivePath, msg::kCannotWriteArchive, archiveError(writer.get()));
+    addSourcesAndClose(sources, writer.get(), archivePath);
     writer.reset();
     temporary.commit(archivePath, newArchiveMode(oldArchive));
 }
